@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what vexlorNUK needs to build, test and run, from Debian's packages.
+set -euo pipefail
+packages=(
+    cmake ninja-build g++ pkgconf git
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libasound2-dev libfluidsynth-dev timgm6mb-soundfont
+    qt6-base-dev fonts-liberation2 xvfb xauth
+    clang libclang-rt-14-dev sox
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build (GUI tests headless),
+# then the engine and platform under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+"$root/scripts/build.sh" "$root/build"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 600
+
+"$root/scripts/build.sh" "$root/build-asan" -DVN_SANITIZE=ON -DVN_GUI=OFF -DVN_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --timeout 900 -LE gui
+
+if [ -x "$root/scripts/fuzz.sh" ]; then
+    "$root/scripts/fuzz.sh"
+fi

@@ -1,0 +1,24 @@
+#pragma once
+// Calls between the engine's families that live in different files. The data families give
+// weak do-nothing definitions; playback and the device layer define the real ones, so each
+// part of the engine builds and tests on its own.
+#include <cstdint>
+
+#include "engine/state.h"
+
+namespace vn::engine {
+
+// Stops playback and MIDI input before vnCloseMidi frees anything (posts vnm_STOPPLAY when
+// playback ran). Defined by playback.
+void stopEverythingForClose(State& s);
+
+// Closes every opened input device, then every opened output device (vnCloseMidi step 4).
+void closeAllDevices(State& s);
+
+// Sends a short message to output device `device` when it is open (status, data1, data2).
+void sendChannelMessage(State& s, uint8_t device, uint8_t status, uint8_t data1, uint8_t data2);
+
+// After vnSetTempo stored a new tempo of entry 0 while playing: restarts the clock.
+void restartPlaybackForTempo(State& s);
+
+}  // namespace vn::engine

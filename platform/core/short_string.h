@@ -17,7 +17,7 @@ struct ShortString {
 
     void assign(std::string_view s) {
         len = static_cast<uint8_t>(s.size() > 255 ? 255 : s.size());
-        std::memcpy(text, s.data(), len);
+        if (len) std::memcpy(text, s.data(), len);
     }
     std::string_view view() const { return {text, len}; }
     std::string str() const { return std::string(view()); }

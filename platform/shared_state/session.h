@@ -10,6 +10,7 @@ namespace vn::platform {
 std::string sessionName();
 
 // POSIX shared-memory name for an object of the current session: "/vexlor.<uid>.<session>.<purpose>".
+// A purpose holds no dot.
 std::string sharedObjectName(std::string_view purpose);
 
 // Removes every shared object of the named session (tests call this when they are done).

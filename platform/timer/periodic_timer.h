@@ -15,6 +15,9 @@ uint16_t startPeriodicTimer(uint32_t periodMs, uint32_t resolutionMs, TimerCallb
 // Stops the timer and waits until its callback is no longer running, unless called from
 // that callback itself.
 void stopPeriodicTimer(uint16_t timerId);
+// Stops the timer without waiting for a callback that runs at this moment (for a caller that
+// holds a lock the callback may be waiting for); no new period starts after it returns.
+void cancelPeriodicTimer(uint16_t timerId);
 // Requests and releases a minimum timer resolution (kept for callers' symmetry).
 void beginTimerPeriod(uint32_t ms);
 void endTimerPeriod(uint32_t ms);

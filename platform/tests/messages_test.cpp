@@ -1,0 +1,196 @@
+#include "platform/messages/messages.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/tests/support/peer_process.h"
+
+namespace vn::platform {
+namespace {
+
+using test::PeerProcess;
+
+// Takes messages until `count` of `message` have come (or nothing comes for a minute).
+std::vector<Message> takeMessages(uint16_t message, std::size_t count) {
+    std::vector<Message> taken;
+    Message m{};
+    while (taken.size() < count && MessageQueue::wait(m, 60000))
+        if (m.message == message) taken.push_back(m);
+    return taken;
+}
+
+TEST(Messages, RegisteredNameHasTheSameNumberInAnotherProcess) {
+    uint16_t here = registerMessage("vnm_CrossProcessName");
+    uint16_t other = registerMessage("vnm_OtherName");
+    PeerProcess peer({"register", "VNM_CROSSPROCESSNAME", "vnm_othername", "vnm_PeerOnlyName"});
+    EXPECT_EQ(peer.readLine(), std::to_string(here));
+    EXPECT_EQ(peer.readLine(), std::to_string(other));
+    uint16_t peerOnly = static_cast<uint16_t>(std::stoi(peer.readLine()));
+    EXPECT_EQ(peer.wait(), 0);
+    EXPECT_GE(here, 0xC000);
+    EXPECT_NE(here, other);
+    EXPECT_EQ(registerMessage("Vnm_PeerOnlyName"), peerOnly);
+}
+
+TEST(Messages, EmptyOrOverlongNameIsRefused) {
+    EXPECT_EQ(registerMessage(""), 0);
+    EXPECT_EQ(registerMessage(std::string(256, 'x')), 0);
+    EXPECT_GE(registerMessage(std::string(255, 'x')), 0xC000);
+}
+
+TEST(Messages, PostsFromAnotherProcessArriveInOrder) {
+    WindowHandle window = createWindow();
+    ASSERT_NE(window, 0);
+    uint16_t message = registerMessage("vnm_TestOrder");
+    PeerProcess peer({"post", std::to_string(window), std::to_string(message), "1000"});
+    std::vector<Message> taken = takeMessages(message, 1000);
+    ASSERT_EQ(taken.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(taken[i].lParam, i);
+        EXPECT_EQ(taken[i].wParam, i);
+        EXPECT_EQ(taken[i].window, window);
+    }
+    EXPECT_EQ(peer.readLine(), "posted 1000");
+    destroyWindow(window);
+}
+
+TEST(Messages, HundredThousandMessagesToAnotherProcessArriveInOrder) {
+    uint16_t message = registerMessage("vnm_TestBurst");
+    PeerProcess receiver({"receive", std::to_string(message), "100000"});
+    auto window = static_cast<WindowHandle>(std::stoi(receiver.readLine()));
+    ASSERT_TRUE(isWindow(window));
+    long posted = 0;
+    for (int i = 0; i < 100000; ++i)
+        posted += postMessage(window, message, static_cast<uint16_t>(i & 0xFFFF), i);
+    EXPECT_EQ(posted, 100000);
+    EXPECT_EQ(receiver.readLine(), "received 100000 inorder");
+    EXPECT_EQ(receiver.wait(), 0);
+}
+
+TEST(Messages, WindowOfAProcessThatExitedIsGone) {
+    PeerProcess peer({"window"});
+    auto window = static_cast<WindowHandle>(std::stoi(peer.readLine()));
+    ASSERT_NE(window, 0);
+    EXPECT_TRUE(isWindow(window));
+    EXPECT_TRUE(postMessage(window, 0xC100, 1, 2));
+    peer.closeInput();
+    EXPECT_EQ(peer.wait(), 0);
+    EXPECT_FALSE(isWindow(window));
+    EXPECT_FALSE(postMessage(window, 0xC100, 1, 2));
+}
+
+TEST(Messages, PostToAKilledProcessIsDroppedSilently) {
+    PeerProcess peer({"window"});
+    auto window = static_cast<WindowHandle>(std::stoi(peer.readLine()));
+    ASSERT_NE(window, 0);
+    peer.killHard();
+    peer.wait();
+    EXPECT_FALSE(isWindow(window));
+    EXPECT_FALSE(postMessage(window, 0xC100, 1, 2));
+}
+
+TEST(Messages, QueueOfAKilledProcessIsReusedWithoutItsLeftovers) {
+    uint16_t message = registerMessage("vnm_TestLeftover");
+    createWindow();  // this process holds its queue before the peers take theirs
+    {
+        PeerProcess dead({"window"});
+        auto window = static_cast<WindowHandle>(std::stoi(dead.readLine()));
+        for (int i = 100; i < 110; ++i) postMessage(window, message, 0, i);
+        dead.killHard();
+        dead.wait();
+    }
+    PeerProcess next({"receive", std::to_string(message), "3"});
+    auto window = static_cast<WindowHandle>(std::stoi(next.readLine()));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(postMessage(window, message, static_cast<uint16_t>(i), i));
+    EXPECT_EQ(next.readLine(), "received 3 inorder");
+}
+
+TEST(Messages, InvalidAndDestroyedHandlesAreDropped) {
+    EXPECT_FALSE(postMessage(0, 0xC000, 0, 0));
+    WindowHandle window = createWindow();
+    ASSERT_NE(window, 0);
+    destroyWindow(window);
+    EXPECT_FALSE(isWindow(window));
+    EXPECT_FALSE(postMessage(window, 0xC000, 0, 0));
+    WindowHandle next = createWindow();
+    EXPECT_NE(next, window);  // a released handle is not handed out again at once
+    destroyWindow(next);
+}
+
+TEST(Messages, EachPostingThreadKeepsItsOrder) {
+    WindowHandle window = createWindow();
+    uint16_t message = registerMessage("vnm_TestThreads");
+    constexpr int kThreads = 4, kEach = 5000;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([=] {
+            for (int i = 0; i < kEach; ++i) postMessage(window, message, static_cast<uint16_t>(t), i);
+        });
+    std::vector<Message> taken = takeMessages(message, kThreads * kEach);
+    for (auto& p : posters) p.join();
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(kThreads * kEach));
+    std::vector<int32_t> next(kThreads, 0);
+    for (const Message& m : taken) EXPECT_EQ(m.lParam, next[m.wParam]++);
+    destroyWindow(window);
+}
+
+TEST(Messages, WakeDescriptorIsReadableWhileMessagesWait) {
+    WindowHandle window = createWindow();
+    Message m{};
+    while (MessageQueue::peek(m)) {
+    }
+    pollfd p{MessageQueue::wakeFd(), POLLIN, 0};
+    ASSERT_GE(p.fd, 0);
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    ASSERT_TRUE(postMessage(window, 0xC123, 7, -5));
+    EXPECT_EQ(poll(&p, 1, 60000), 1);
+    ASSERT_TRUE(MessageQueue::peek(m));
+    EXPECT_EQ(m.message, 0xC123);
+    EXPECT_EQ(m.wParam, 7);
+    EXPECT_EQ(m.lParam, -5);
+    EXPECT_FALSE(MessageQueue::peek(m));
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    EXPECT_FALSE(MessageQueue::wait(m, 0));
+    destroyWindow(window);
+}
+
+TEST(Messages, FullQueueDropsAndCountsWithoutBlockingThePoster) {
+    WindowHandle window = createWindow();
+    Message m{};
+    while (MessageQueue::peek(m)) {
+    }
+    const uint64_t before = MessageQueue::overflowCount();
+    long refused = 0;
+    for (int i = 0; i < 140000; ++i) refused += !postMessage(window, 0xC200, 0, i);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(MessageQueue::overflowCount() - before, static_cast<uint64_t>(refused));
+    long taken = 0;
+    int32_t expect = 0;
+    while (MessageQueue::peek(m)) {
+        EXPECT_EQ(m.lParam, expect++);
+        ++taken;
+    }
+    EXPECT_EQ(taken + refused, 140000);
+    destroyWindow(window);
+}
+
+TEST(Messages, HookSeesTheMessageAndItsAnswerIsReturned) {
+    std::vector<uint16_t> seen;
+    setMessageHook([&](const Message& m) {
+        seen.push_back(m.message);
+        return m.message == 0xC001;
+    });
+    EXPECT_FALSE(runMessageHook(Message{1, 0xC000, 0, 0}));
+    EXPECT_TRUE(runMessageHook(Message{1, 0xC001, 0, 0}));
+    setMessageHook(nullptr);
+    EXPECT_FALSE(runMessageHook(Message{1, 0xC002, 0, 0}));
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0xC000, 0xC001}));
+}
+
+}  // namespace
+}  // namespace vn::platform

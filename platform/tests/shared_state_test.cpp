@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/shared_state/session.h"
+#include "platform/shared_state/shared_mutex.h"
+#include "platform/shared_state/shared_segment.h"
+#include "platform/tests/support/peer_process.h"
+#include "tests/support/test_session.h"
+
+namespace vn::platform {
+namespace {
+
+bool shmExists(const std::string& name) {
+    struct stat st {};
+    return stat(("/dev/shm" + name).c_str(), &st) == 0;
+}
+
+TEST(Session, ObjectNamesCarryUserSessionAndPurpose) {
+    const std::string expected =
+        "/vexlor." + std::to_string(getuid()) + "." + vn::test::session() + ".engine";
+    EXPECT_EQ(sessionName(), vn::test::session());
+    EXPECT_EQ(sharedObjectName("engine"), expected);
+}
+
+TEST(Session, UnsetSessionIsDefault) {
+    const std::string saved = vn::test::session();
+    unsetenv("VEXLOR_SESSION");
+    EXPECT_EQ(sessionName(), "default");
+    setenv("VEXLOR_SESSION", "", 1);
+    EXPECT_EQ(sessionName(), "default");
+    setenv("VEXLOR_SESSION", saved.c_str(), 1);
+}
+
+TEST(SharedSegment, CreatedZeroedAndSeenByASecondMapping) {
+    auto first = SharedSegment::createOrOpen("seg-a", 8192);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->created());
+    auto* bytes = static_cast<unsigned char*>(first->data());
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[8191], 0);
+    std::strcpy(reinterpret_cast<char*>(bytes), "shared");
+
+    auto second = SharedSegment::open("seg-a", 8192);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->created());
+    EXPECT_STREQ(static_cast<const char*>(second->data()), "shared");
+
+    auto third = SharedSegment::createOrOpen("seg-a", 8192);
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(third->created());
+    SharedSegment::unlink("seg-a");
+}
+
+TEST(SharedSegment, OpenRefusesMissingOrDifferentlySizedSegment) {
+    EXPECT_FALSE(SharedSegment::open("seg-missing", 4096));
+    auto created = SharedSegment::createOrOpen("seg-b", 4096);
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(SharedSegment::open("seg-b", 8192));
+    static_cast<char*>(created->data())[0] = 'x';
+    // Another size means another build: the segment starts over, zeroed.
+    auto resized = SharedSegment::createOrOpen("seg-b", 8192);
+    ASSERT_TRUE(resized);
+    EXPECT_TRUE(resized->created());
+    EXPECT_EQ(static_cast<char*>(resized->data())[0], 0);
+    SharedSegment::unlink("seg-b");
+}
+
+TEST(Session, RemoveSessionObjectsRemovesEveryObjectOfTheSession) {
+    auto a = SharedSegment::createOrOpen("rm-a", 4096);
+    auto b = SharedSegment::createOrOpen("rm-b", 4096);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(shmExists(sharedObjectName("rm-a")));
+    removeSessionObjects(vn::test::session());
+    EXPECT_FALSE(shmExists(sharedObjectName("rm-a")));
+    EXPECT_FALSE(shmExists(sharedObjectName("rm-b")));
+}
+
+struct MutexSegment {
+    std::unique_ptr<SharedSegment> segment;
+    SharedMutex* mutex = nullptr;
+    explicit MutexSegment(const char* purpose) {
+        segment = SharedSegment::createOrOpen(purpose, 4096);
+        if (segment) {
+            mutex = static_cast<SharedMutex*>(segment->data());
+            mutex->init();
+        }
+    }
+};
+
+TEST(SharedMutex, IsRecursiveAndReleasedByTheLastUnlock) {
+    MutexSegment s("mutex-rec");
+    ASSERT_TRUE(s.mutex);
+    s.mutex->lock();
+    s.mutex->lock();
+    s.mutex->unlock();
+    bool otherGotIt = false;
+    std::thread other;
+    s.mutex->unlock();
+    other = std::thread([&] {
+        SharedLockGuard guard(*s.mutex);
+        otherGotIt = true;
+    });
+    other.join();
+    EXPECT_TRUE(otherGotIt);
+    EXPECT_EQ(s.mutex->recoveries(), 0u);
+}
+
+TEST(SharedMutex, HolderKilledWhileLockedIsRecoveredByTheNextLocker) {
+    MutexSegment s("mutex-kill");
+    ASSERT_TRUE(s.mutex);
+    test::PeerProcess holder({"lock", "mutex-kill"});
+    ASSERT_EQ(holder.readLine(), "locked");
+    holder.killHard();
+    holder.wait();
+    s.mutex->lock();
+    EXPECT_EQ(s.mutex->recoveries(), 1u);
+    s.mutex->unlock();
+    // Recovered for good: the next lock is an ordinary one.
+    s.mutex->lock();
+    EXPECT_EQ(s.mutex->recoveries(), 1u);
+    s.mutex->unlock();
+}
+
+}  // namespace
+}  // namespace vn::platform

@@ -6,12 +6,6 @@
 #include "engine/messages.h"
 #include "engine/state.h"
 
-// Exports are C functions named in upper case; in the code they keep their own names:
-//   VN_EXPORT(int16_t, vnGetSongCell, VNGETSONGCELL)(uint16_t track, uint16_t pos) { ... }
-#define VN_EXPORT(ret, name, exported) \
-    extern "C" __attribute__((visibility("default"))) ret name
-// The exported symbol names are set by asm labels in the declaration headers (engine/api/*.h).
-
 namespace vn::engine {
 
 // Holds the engine lock for its scope. state() is null when this session has no engine
@@ -35,6 +29,16 @@ private:
 // Creates the session's segment, or opens the existing one; null when the system refuses.
 // Used by vnInitMidi only; everything else attaches through Locked.
 State* createState();
+
+// Forgets this process's mapping of the engine segment, so that the next vnInitMidi attaches
+// to the segment of the session named at that moment. For tests that start a fresh session;
+// nothing may be inside the engine meanwhile.
+__attribute__((visibility("default"))) void detachState();
+
+// Runs `body` on the state under the engine lock; nothing when no state exists. Lets tests
+// arrange what no export can (a foreign name length, fewer song columns than tracks).
+__attribute__((visibility("default"))) void withStateForTests(void (*body)(State&, void*),
+                                                              void* context);
 
 // Posts to every window of the notify list, first added first (NotifyClients).
 void notifyClients(State& s, uint16_t message, uint16_t wParam, int32_t lParam);

@@ -81,6 +81,17 @@ State* createState() {
     return seg ? &seg->state : nullptr;
 }
 
+void detachState() {
+    std::lock_guard<std::mutex> guard(gAttachMutex);
+    gSegment.store(nullptr, std::memory_order_release);
+    gMapping.reset();
+}
+
+void withStateForTests(void (*body)(State&, void*), void* context) {
+    Locked lock;
+    if (lock) body(*lock, context);
+}
+
 void notifyClients(State& s, uint16_t message, uint16_t wParam, int32_t lParam) {
     // Indexed loop over the count read each time: a window added meanwhile (under the same
     // lock, so only by this thread) is never half-read.

@@ -18,7 +18,7 @@ void closeAllDevices(State& s);
 // Sends a short message to output device `device` when it is open (status, data1, data2).
 void sendChannelMessage(State& s, uint8_t device, uint8_t status, uint8_t data1, uint8_t data2);
 
-// After vnSetTempo stored a new tempo of entry 0 while playing: restarts the clock.
+// After vnSetTempo stored a new tempo (of any pattern) while playing: restarts the clock.
 void restartPlaybackForTempo(State& s);
 
 }  // namespace vn::engine

@@ -74,6 +74,9 @@ struct State {
 
     // The lists exist between vnInitMidi and vnCloseMidi (absent lists read as empty).
     uint8_t listsExist;
+    // The notify and MIDI-window lists exist from the first successful vnInitMidi on; they
+    // survive vnCloseMidi.
+    uint8_t windowListsExist;
     // Song-column list: columnSlot[i] names the storage slot of column i.
     int32_t columnCount;
     uint8_t columnSlot[kMaxSongColumns];

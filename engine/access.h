@@ -1,0 +1,40 @@
+#pragma once
+// Small helpers every data family uses at its boundary: whether the lists exist, how an
+// argument names a record, and the stored names of tracks and mute sets.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "engine/engine.h"
+
+namespace vn::engine {
+
+// The state when vnInitMidi has created the lists (the engine is ready), else null: every
+// export then answers as on empty lists.
+inline State* ready(const Locked& lock) {
+    State* s = lock.state();
+    return s && s->listsExist ? s : nullptr;
+}
+
+// Track, pattern and step arguments of the track, step and setting families: only the low
+// byte counts.
+constexpr uint8_t lowByte(uint32_t word) { return static_cast<uint8_t>(word & 0xFF); }
+
+// A step number names a step record only from 1 to 32.
+constexpr bool validStep(uint8_t step) { return step >= 1 && step <= kSteps; }
+
+// A stored name: a length byte above the capacity (from a foreign file) reads as full.
+template <int Capacity>
+std::string_view nameView(const PackedString<Capacity>& name) {
+    return {name.text, std::min<std::size_t>(name.len, Capacity)};
+}
+
+template <int Capacity>
+void storeName(PackedString<Capacity>& name, std::string_view text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), Capacity);
+    name.len = static_cast<uint8_t>(n);
+    if (n > 0) std::memcpy(name.text, text.data(), n);
+}
+
+}  // namespace vn::engine

@@ -1,0 +1,41 @@
+#pragma once
+// MIDI input: the input callback, the external clock and train mode.
+#include "engine/api/export.h"
+
+extern "C" {
+int16_t vnHandleMidi(uint16_t handle, uint16_t message, uint32_t instance, uint32_t param1,
+                     uint32_t param2) VN_API(VNHANDLEMIDI);
+void vnSetInClock(uint16_t device) VN_API(VNSETINCLOCK);
+uint16_t vnGetInClock() VN_API(VNGETINCLOCK);
+void vnSetTrainMode(uint8_t flag) VN_API(VNSETTRAINMODE);
+uint8_t vnGetTrainMode() VN_API(VNGETTRAINMODE);
+}
+
+namespace vn::platform::midi {
+struct InputEvent;
+}
+
+namespace vn::engine {
+struct State;
+
+constexpr uint16_t kMimData = 0x3C3;  // incoming short data
+constexpr uint16_t kMimLongData = 0x3C4;
+
+// vnHandleMidi without the lock.
+void handleMidi(State& s, uint16_t message, uint32_t instance, uint32_t param1);
+// One incoming clock of external-clock playback.
+void externalClockTick(State& s);
+
+// The device layer's callback for an input device opened by this process: hands each message
+// to the engine's processing context, in arrival order.
+void onPlatformInput(unsigned device, uintptr_t instance, const platform::midi::InputEvent& event);
+// This process opened or closed input device `device`: messages still queued from an earlier
+// opening are dropped.
+void noteInputOpened(unsigned device);
+void noteInputClosed(unsigned device);
+bool inputOpenedHere(unsigned device);
+
+// Waits until every incoming message delivered so far has been handled by the engine (tests
+// and benchmarks; after the device layer's own drain). Never call it holding the engine lock.
+__attribute__((visibility("default"))) void drainMidiInput();
+}  // namespace vn::engine

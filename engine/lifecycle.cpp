@@ -1,0 +1,129 @@
+#include "engine/api/lifecycle.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/access.h"
+#include "engine/api/notifications.h"
+#include "engine/api/tracks.h"
+#include "engine/hooks.h"
+#include "platform/midi/midi_devices.h"
+
+namespace vn::engine {
+namespace {
+
+template <std::size_t N>
+void copyDeviceName(char (&out)[N], const std::string& name) {
+    std::memset(out, 0, N);
+    std::memcpy(out, name.data(), std::min(name.size(), N - 1));
+}
+
+// More devices than the tables hold are not counted.
+void countAndNameInputs(State& s) {
+    namespace midi = platform::midi;
+    s.outputDeviceCount =
+        static_cast<uint16_t>(std::min<unsigned>(midi::outputCount(), kOutputDeviceSlots));
+    s.inputDeviceCount =
+        static_cast<uint16_t>(std::min<unsigned>(midi::inputCount(), kInputDeviceSlots));
+    for (int i = 0; i < s.inputDeviceCount; ++i) {
+        copyDeviceName(s.inputDevices[i].name, midi::inputName(static_cast<unsigned>(i)));
+        s.inputDevices[i].opened = 0;
+    }
+}
+
+void nameOutputs(State& s) {
+    for (int i = 0; i < s.outputDeviceCount; ++i) {
+        copyDeviceName(s.outputDevices[i].name,
+                       platform::midi::outputName(static_cast<unsigned>(i)));
+        s.outputDevices[i].sync = 0;
+        s.outputDevices[i].opened = 0;
+    }
+}
+
+void resetPhraseList(State& s) {
+    s.phrases.count = 1;
+    s.phrases.items[0] = PhraseRecord{};
+    s.phrases.items[0].length = 1;
+}
+
+}  // namespace
+
+void setStartupValues(State& s) {
+    s.inited = 1;
+    s.globalBlock.reservedWord = -1;
+    s.globalBlock.PPQ = 24;
+    s.globalBlock.UseSync = 0;
+    for (PatternEntry& e : s.patternTable) e = PatternEntry{120, 32, 32, 1};
+    s.currentStep = 1;
+    s.currentPhrase = 0;
+    s.currentElement = 1;
+    s.rangeStart = 3;
+    s.rangeEnd = 8;
+    s.queuedPattern = 0;
+    s.songStart = 0;
+    s.songEnd = 0;
+    s.songPosition = 0;
+    s.recording = 0;
+    s.playMode = 1;
+    s.playing = 0;
+    s.inClockDevice = 0;
+    s.clockMode = 1;
+    s.mapNameLen = 0;
+    s.muteQ = 0;
+    s.muteQSet = -1;
+    s.trainMode = 0;
+    s.useMap = 0;
+
+    resetPhraseList(s);
+    clearSongColumns(s);
+    s.notifyList.count = 0;
+    s.midiWindowList.count = 0;
+    s.windowListsExist = 1;
+    s.commands.count = 0;
+    s.muteSets.count = 0;
+    s.listsExist = 1;
+}
+
+}  // namespace vn::engine
+
+using namespace vn::engine;
+
+extern "C" int16_t vnInitMidi() {
+    if (!createState()) return kNoOutputDevice;
+    Locked lock;
+    if (!lock) return kNoOutputDevice;
+    State& s = *lock;
+    // Starting again while ready would orphan the tracks' song columns: nothing changes.
+    if (s.inited && s.listsExist) return kEngineReady;
+
+    countAndNameInputs(s);
+    if (s.outputDeviceCount == 0) return kNoOutputDevice;
+    nameOutputs(s);
+    registerEngineMessages(s);
+    setStartupValues(s);
+    return kEngineReady;
+}
+
+extern "C" void vnCloseMidi() {
+    Locked lock;
+    State* s = ready(lock);
+    if (!s) return;
+    // No callback may run on the data freed below.
+    stopEverythingForClose(*s);
+    // Posted first: the clients handle it once the data are gone.
+    notify(*s, vnm_SHUTDOWN, s->currentTrack, s->currentPattern);
+    clearTracks(*s);
+    clearSongColumns(*s);
+    s->phrases.count = 0;
+    s->muteSets.count = 0;
+    s->commands.count = 0;
+    s->listsExist = 0;
+    closeAllDevices(*s);
+    s->inited = 0;
+}
+
+extern "C" uint8_t vnMidiInited() {
+    Locked lock;
+    return lock && lock->inited ? 1 : 0;
+}

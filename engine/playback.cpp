@@ -1,0 +1,258 @@
+#include "engine/api/playback.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+#include "engine/access.h"
+#include "engine/api/devices.h"
+#include "engine/hooks.h"
+#include "platform/core/clock.h"
+#include "platform/timer/periodic_timer.h"
+
+namespace vn::engine {
+namespace {
+
+constexpr uint32_t kTimerResolutionMs = 2;
+constexpr uint8_t kNoteTrack = 0;
+
+uint32_t thisProcess() { return static_cast<uint32_t>(getpid()); }
+
+// The timers this process started and has not stopped yet. Whoever takes an id out stops that
+// timer, so a timer is stopped once and an id the system hands out again is never stopped by
+// mistake.
+std::mutex gTimersMutex;
+std::set<uint16_t> gTimers;
+thread_local uint16_t tRunningTimer = 0;
+
+bool takeTimer(uint16_t id) {
+    std::lock_guard<std::mutex> guard(gTimersMutex);
+    return gTimers.erase(id) == 1;
+}
+
+// A timer is not waited for while the engine lock is held: its callback may be waiting for
+// that lock. Cancelled, it starts no new period, and a callback already waiting finds itself
+// stale and plays nothing.
+void killTimer(uint16_t id) {
+    if (!takeTimer(id)) return;
+    if (id == tRunningTimer)
+        platform::stopPeriodicTimer(id);
+    else
+        platform::cancelPeriodicTimer(id);
+}
+
+bool isCurrentTimer(const State& s, uintptr_t generation) {
+    return s.playing && !s.playback.externalClock && s.playback.timerOwnerPid == thisProcess() &&
+           s.playback.timerGeneration == generation;
+}
+
+void onTimer(uint32_t id, uint32_t, uintptr_t generation, uintptr_t, uintptr_t) {
+    const uint16_t timer = static_cast<uint16_t>(id);
+    const uint16_t outer = tRunningTimer;
+    tRunningTimer = timer;
+    {
+        Locked lock;
+        State* s = lock.state();
+        if (!s || !isCurrentTimer(*s, generation)) {
+            killTimer(timer);
+        } else if (s->playback.timerUsesSync) {
+            syncPlay(*s);
+        } else {
+            noSyncPlay(*s);
+        }
+    }
+    tRunningTimer = outer;
+}
+
+// The tempo of entry 0 as the nearest multiple of the clocks per step, at least one multiple
+// (a tempo of 0 would make a timer without a period) and within 16 bits.
+uint16_t tempoForSync(uint16_t tempo, uint16_t clocks) {
+    long multiples = std::lrint(static_cast<double>(tempo) / clocks);
+    multiples = std::clamp<long>(multiples, 1, 65535 / clocks);
+    return static_cast<uint16_t>(multiples * clocks);
+}
+
+void discardPending(State& s) {
+    s.playback.pendingCount = 0;
+    s.playback.pendingExists = 0;
+}
+
+void noteOffSweep(State& s) {
+    for (int t = 0; t < s.trackCount; ++t) {
+        const TrackRecord* track = trackAt(s, t);
+        if (track->Type != kNoteTrack) continue;
+        const auto status = static_cast<uint8_t>(0x80 + track->Channel - 1);
+        for (int note = 0; note < 128; ++note)
+            sendShort(s, track->Device, status, static_cast<uint8_t>(note), 0);
+    }
+}
+
+// Stops the timer of the running internal-clock playback, if this build started one.
+void releaseTimer(State& s) {
+    ++s.playback.timerGeneration;
+    if (s.playback.timerOwnerPid == thisProcess()) {
+        if (s.timerId) killTimer(s.timerId);
+        platform::endTimerPeriod(kTimerResolutionMs);
+    }
+    s.playback.timerOwnerPid = 0;
+    s.timerId = 0;
+}
+
+}  // namespace
+
+uint16_t computeClocksPerStep(const State& s) {
+    const double quarter = s.patternTable[0].prescale / 4.0;
+    const double clocks = std::nearbyint(s.globalBlock.PPQ / quarter);
+    if (!std::isfinite(clocks) || clocks < 1) return 0;
+    return static_cast<uint16_t>(std::min(clocks, 65535.0));
+}
+
+void seedFromTimeOfDay(State& s) {
+    const platform::TimeOfDay t = platform::localTimeOfDay();
+    const uint32_t low = static_cast<uint32_t>(t.hour * 256 + t.minute) & 0xFFFF;
+    const uint32_t high = static_cast<uint32_t>(t.second * 256 + t.hundredth) & 0xFFFF;
+    s.playback.randomSeed = low | (high << 16);
+}
+
+void beginPlayback(State& s) {
+    s.playing = 1;
+    s.playback.pendingExists = 1;
+    s.playback.pendingCount = 0;
+    s.tick = 0;
+}
+
+void sendStartPrograms(State& s) {
+    for (int t = 0; t < s.trackCount; ++t) {
+        const TrackRecord* track = trackAt(s, t);
+        if (track->Type == kNoteTrack)
+            sendComposed(s, track->Device, static_cast<uint8_t>(0xC0 + track->Channel - 1), track->Voice, 0);
+    }
+}
+
+void endPlayback(State& s) {
+    discardPending(s);
+    if (s.globalBlock.UseSync) sendToSyncDevices(s, kMidiStop);
+    noteOffSweep(s);
+}
+
+void flushPendingNotes(State& s) {
+    PlaybackState& p = s.playback;
+    for (uint32_t i = p.pendingCount; i-- > 0;) {
+        const PendingNoteOff& n = p.pending[i];
+        if (!n.flag) playNote(s, n.device, n.channel, n.note, 0);
+    }
+    p.pendingCount = 0;
+}
+
+void startPlay(State& s) {
+    if (s.playing || s.clockMode == 2) return;
+    notify(s, vnm_STARTPLAY, 0, 0);
+    seedFromTimeOfDay(s);
+    const uint32_t tickBefore = s.tick;
+    beginPlayback(s);
+    s.playback.externalClock = 0;
+
+    const bool sync = s.globalBlock.UseSync != 0;
+    uint16_t clocks = 1;
+    if (sync) {
+        // A prescale of 0, a PPQ of 0 or a huge prescale give no whole clock: one per step.
+        clocks = std::max<uint16_t>(1, computeClocksPerStep(s));
+        s.clocksPerStep = clocks;
+        s.clockCounter = 0;
+        s.patternTable[0].tempo = tempoForSync(s.patternTable[0].tempo, clocks);
+        notify(s, vnm_SETTEMPO, 0, s.patternTable[0].tempo);
+    }
+    s.currentStep = 1;
+    s.firstStep = 0;
+    platform::beginTimerPeriod(kTimerResolutionMs);
+    sendStartPrograms(s);
+    if (sync) sendToSyncDevices(s, kMidiStart);
+
+    const uint32_t period = std::max<uint32_t>(1, s.patternTable[0].tempo / clocks);
+    const uint32_t generation = ++s.playback.timerGeneration;
+    const uint16_t id = platform::startPeriodicTimer(period, kTimerResolutionMs, &onTimer, generation);
+    if (id == 0) {
+        // Nothing would ever play: back to stopped, as before the start.
+        platform::endTimerPeriod(kTimerResolutionMs);
+        if (sync) sendToSyncDevices(s, kMidiStop);
+        s.playing = 0;
+        discardPending(s);
+        s.tick = tickBefore;
+        ++s.playback.timerGeneration;
+        notify(s, vnm_STOPPLAY, 0, 0);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(gTimersMutex);
+        gTimers.insert(id);
+    }
+    s.timerId = id;
+    s.playback.timerOwnerPid = thisProcess();
+    s.playback.timerUsesSync = sync ? 1 : 0;
+}
+
+void stopPlay(State& s) {
+    if (!s.playing) return;
+    notify(s, vnm_STOPPLAY, 0, 0);
+    s.playing = 0;
+    if (!s.playback.externalClock) releaseTimer(s);
+    s.playback.externalClock = 0;
+    endPlayback(s);
+}
+
+void restartPlaybackForTempo(State& s) {
+    // vnStartPlay refuses on the external clock: such a playback is left running.
+    if (!s.playing || s.playback.externalClock || s.clockMode == 2) return;
+    stopPlay(s);
+    startPlay(s);
+}
+
+void stopEverythingForClose(State& s) {
+    stopPlay(s);
+    stopLocalInputs(s);
+}
+
+void noSyncPlay(State& s) { playModeStep(s); }
+
+void syncPlay(State& s) {
+    if (s.firstStep) ++s.clockCounter;
+    if (s.clockCounter < s.clocksPerStep && s.firstStep) {
+        sendToSyncDevices(s, kMidiClock);
+        return;
+    }
+    s.clockCounter = 0;
+    playModeStep(s);
+    s.firstStep = 1;
+}
+
+}  // namespace vn::engine
+
+using namespace vn::engine;
+
+extern "C" void vnStartPlay() {
+    Locked lock;
+    if (State* s = ready(lock)) startPlay(*s);
+}
+
+extern "C" void vnStopPlay() {
+    Locked lock;
+    if (State* s = lock.state()) stopPlay(*s);
+}
+
+extern "C" void vnNoSyncPlay(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) {
+    Locked lock;
+    if (State* s = ready(lock)) noSyncPlay(*s);
+}
+
+extern "C" void vnSyncPlay(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) {
+    Locked lock;
+    if (State* s = ready(lock)) syncPlay(*s);
+}
+
+extern "C" void vnSync(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) {
+    Locked lock;
+    if (State* s = ready(lock)) sendToSyncDevices(*s, kMidiClock);
+}

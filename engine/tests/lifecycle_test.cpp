@@ -1,0 +1,211 @@
+// Engine lifecycle: what exists before vnInitMidi, the start-up values, vnCloseMidi and a
+// new start.
+#include "engine/api/lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/api/mutes.h"
+#include "engine/api/notifications.h"
+#include "engine/api/pattern_table.h"
+#include "engine/api/phrases.h"
+#include "engine/api/song_grid.h"
+#include "engine/api/steps.h"
+#include "engine/api/tracks.h"
+#include "engine/api/transport.h"
+#include "engine/engine.h"
+#include "engine/tests/support/engine_fixture.h"
+#include "tests/support/test_session.h"
+
+namespace vn::engine::test {
+namespace {
+
+using EngineLifecycle = EngineFixture;
+
+TEST_F(EngineLifecycle, StartupValuesAreSet) {
+    EXPECT_TRUE(vnMidiInited());
+    EXPECT_EQ(vnTrkCount(), 0);
+    EXPECT_EQ(vnPhraseCount(), 1);
+    EXPECT_EQ(vnGetPhraseLen(0), 1);
+    for (uint8_t e = 1; e <= 16; ++e) EXPECT_EQ(vnGetElement(0, e), 0);
+    EXPECT_EQ(vnMuteCount(), 0);
+    for (uint16_t p = 0; p < 256; ++p) {
+        EXPECT_EQ(vnGetTempo(p), 120);
+        EXPECT_EQ(vnGetPrescale(p), 32);
+        EXPECT_EQ(vnGetPatLen(p), 32);
+        EXPECT_EQ(vnGetLoop(p), 1);
+    }
+    EXPECT_EQ(vnGetPPQ(), 24);
+    EXPECT_EQ(vnGetUseSync(), 0);
+    EXPECT_EQ(vnGetPlayMode(), 1);
+    EXPECT_EQ(vnGetCLockMode(), 1);
+    EXPECT_EQ(vnGetPatStart(), 3);
+    EXPECT_EQ(vnGetPatEnd(), 8);
+    EXPECT_EQ(vnGetCurrentStep(), 1);
+    EXPECT_EQ(vnGetQeuePat(), 0);
+    EXPECT_EQ(vnGetMuteQ(), 0);
+    EXPECT_EQ(vnIsTheNukPlaying(), 0);
+    EXPECT_EQ(vnRecording(), 0);
+    EXPECT_EQ(vnGetSongPos(), 0);
+    EXPECT_EQ(vnGetSongStart(), 0);
+    EXPECT_EQ(vnGetSongEnd(), 0);
+    int16_t muteQSet = 0;
+    int16_t reservedWord = 0;
+    struct Read {
+        int16_t* muteQSet;
+        int16_t* reservedWord;
+    } read{&muteQSet, &reservedWord};
+    withStateForTests(
+        [](State& s, void* c) {
+            auto* r = static_cast<Read*>(c);
+            *r->muteQSet = s.muteQSet;
+            *r->reservedWord = s.globalBlock.reservedWord;
+        },
+        &read);
+    EXPECT_EQ(muteQSet, -1);
+    EXPECT_EQ(reservedWord, -1);
+    EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(EngineLifecycle, SecondInitWhileReadyChangesNothing) {
+    addTracks(2);
+    vnSetTempo(0, 300);
+    vnNewPhrase();
+    clearPosted();
+    EXPECT_EQ(vnInitMidi(), 50);
+    EXPECT_EQ(vnTrkCount(), 2);
+    EXPECT_EQ(vnGetSongCell(1, 0), 0);
+    EXPECT_EQ(vnGetTempo(0), 300);
+    EXPECT_EQ(vnPhraseCount(), 2);
+    // The window stays registered.
+    vnSndCustomMsg(0xC000 + 999, 1, 2);
+    EXPECT_EQ(posted().size(), 1u);
+}
+
+TEST_F(EngineLifecycle, CloseMidiPostsOneShutdownWithCurrentTrackAndPatternThenFreesAll) {
+    addTracks(3);
+    vnSetCurrentTrack(2);
+    vnSetCurrentPattern(7);
+    clearPosted();
+    vnCloseMidi();
+    EXPECT_EQ(posted(), postedSequence({{"vnm_SHUTDOWN", 2, 7}}));
+    EXPECT_FALSE(vnMidiInited());
+    EXPECT_EQ(vnTrkCount(), 0);
+    EXPECT_EQ(vnPhraseCount(), 0);
+    EXPECT_EQ(vnMuteCount(), 0);
+    EXPECT_EQ(vnGetSongCell(0, 0), -1);
+    // Scalars and the pattern table stay in place.
+    EXPECT_EQ(vnGetCurrentTrack(), 2);
+    EXPECT_EQ(vnGetCurrentPattern(), 7);
+    EXPECT_EQ(vnGetTempo(0), 120);
+    vnCloseMidi();
+    EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(EngineLifecycle, ExportsAfterCloseBehaveAsOnEmptyLists) {
+    addTracks(2);
+    vnCloseMidi();
+    clearPosted();
+    EXPECT_FALSE(vnNewTrk());
+    EXPECT_EQ(vnTrkCount(), 0);
+    vnSetSongCell(0, 0, 5);
+    vnNewPhrase();
+    vnSetCurrentPattern(3);
+    vnSetCurrentStep(4);
+    vnSetTempo(0, 100);
+    ShortString name("x");
+    vnSaveMutes(&name, 1);
+    vnSetElement(0, 1, 5);
+    vnSetNote(0, 1, 10);
+    EXPECT_EQ(vnPhraseCount(), 0);
+    EXPECT_EQ(vnGetElement(0, 1), 255);
+    EXPECT_EQ(vnGetPhraseLen(0), 1);
+    EXPECT_EQ(vnMuteCount(), 0);
+    EXPECT_EQ(vnGetCurrentPattern(), 0);
+    EXPECT_EQ(vnGetCurrentStep(), 1);
+    EXPECT_EQ(vnGetTempo(0), 120);
+    EXPECT_EQ(vnGetNote(0, 1), 0);
+    EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(EngineLifecycle, InitAfterCloseStartsAgainWithEmptyWindowLists) {
+    addTracks(1);
+    vnCloseMidi();
+    clearPosted();
+    EXPECT_EQ(vnInitMidi(), 50);
+    EXPECT_TRUE(vnMidiInited());
+    EXPECT_EQ(vnTrkCount(), 0);
+    EXPECT_EQ(vnPhraseCount(), 1);
+    vnSetCurrentStep(5);
+    EXPECT_TRUE(posted().empty());
+    vnSetNotifyWnd(window());
+    vnSetCurrentStep(6);
+    EXPECT_EQ(posted(), postedSequence({{"vnm_PLAYEDSTEP", 6, 0}}));
+}
+
+TEST(EngineBeforeInit, EveryExportAnswersAsOnEmptyLists) {
+    useLoopbackDevices(2, 2);
+    detachState();
+    vn::test::newSession();
+    EXPECT_FALSE(vnMidiInited());
+    EXPECT_EQ(vnTrkCount(), 0);
+    EXPECT_FALSE(vnNewTrk());
+    EXPECT_EQ(vnPhraseCount(), 0);
+    EXPECT_EQ(vnMuteCount(), 0);
+    EXPECT_EQ(vnGetSongCell(0, 0), -1);
+    EXPECT_EQ(vnGetElement(0, 1), 255);
+    EXPECT_EQ(vnGetPhraseLen(0), 1);
+    EXPECT_EQ(vnGetFirstStep(0, 0), 1);
+    EXPECT_EQ(vnGetLastStep(0, 0), 32);
+    EXPECT_EQ(vnGetTempo(0), 0);
+    EXPECT_EQ(vnGetBPM(0), 0);
+    EXPECT_EQ(vnGetPPQ(), 0);
+    EXPECT_EQ(vnGetCurrentStep(), 0);
+    ShortString name("kept");
+    vnGetTrkName(0, &name);
+    EXPECT_EQ(name.str(), "");
+    vnSetSongCell(0, 0, 1);
+    vnSetNotifyWnd(1);
+    vnSndCustomMsg(0xC000, 0, 0);
+    vnCloseMidi();
+    vnGetTrkName(0, nullptr);
+    EXPECT_FALSE(vnMidiInited());
+}
+
+TEST(EngineWithoutOutputDevice, InitReturnsMinusOneAndSetsOnlyTheInputs) {
+    useLoopbackDevices(3, 0);
+    detachState();
+    vn::test::newSession();
+    EXPECT_EQ(vnInitMidi(), -1);
+    EXPECT_FALSE(vnMidiInited());
+    EXPECT_EQ(vnTrkCount(), 0);
+    EXPECT_EQ(vnPhraseCount(), 0);
+    uint16_t counts[2] = {};
+    withStateForTests(
+        [](State& s, void* c) {
+            auto* out = static_cast<uint16_t*>(c);
+            out[0] = s.outputDeviceCount;
+            out[1] = s.inputDeviceCount;
+            // No message number was stored.
+            for (uint16_t id : s.messageIds) EXPECT_EQ(id, 0);
+        },
+        counts);
+    EXPECT_EQ(counts[0], 0);
+    EXPECT_EQ(counts[1], 3);
+    useLoopbackDevices(2, 2);
+}
+
+TEST(EngineWithManyDevices, CountsNoMoreDevicesThanTheTablesHold) {
+    useLoopbackDevices(40, 2);
+    detachState();
+    vn::test::newSession();
+    ASSERT_EQ(vnInitMidi(), 50);
+    uint16_t inputs = 0;
+    withStateForTests([](State& s, void* c) { *static_cast<uint16_t*>(c) = s.inputDeviceCount; },
+                      &inputs);
+    EXPECT_EQ(inputs, kInputDeviceSlots);
+    vnCloseMidi();
+    useLoopbackDevices(2, 2);
+}
+
+}  // namespace
+}  // namespace vn::engine::test

@@ -1,0 +1,380 @@
+// The whole system across processes: the host starts the engine, client programs bind it at
+// run time from their own folders, and all of them meet in one session.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/tests/child_process.h"
+#include "host/tests/wav_level.h"
+#include "platform/messages/messages.h"
+#include "tests/support/test_session.h"
+
+namespace vn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr auto kWait = seconds(30);
+
+std::string bin(const std::string& name) { return binDir() + "/" + name; }
+
+// A temporary folder that holds a copy of the client program, as an editor's install folder,
+// with or without the engine library beside it.
+class ProgramFolder {
+  public:
+    explicit ProgramFolder(bool withEngine) {
+        char pattern[] = "/tmp/vn-system-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        dir_ = made ? made : "/tmp";
+        try {
+            // Copied, not linked: the binding looks beside the program's own file.
+            fs::copy_file(bin("vn_engine_probe"), probe(), fs::copy_options::overwrite_existing);
+            fs::create_symlink(fs::canonical(bin("libvn_platform.so")), dir_ / "libvn_platform.so");
+            if (withEngine)
+                fs::create_symlink(fs::canonical(bin("libvnseq001.so")), dir_ / "libvnseq001.so");
+        } catch (...) {
+            std::error_code ignored;
+            fs::remove_all(dir_, ignored);
+            throw;
+        }
+    }
+    ~ProgramFolder() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string probe() const { return (dir_ / "vn_engine_probe").string(); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  private:
+    fs::path dir_;
+};
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// "message NAME NUMBER W L" from a client, for the named message with these parameters.
+std::optional<int> clientGot(ChildProcess& client, const std::string& name, int w, int l,
+                             std::size_t from = 0) {
+    const std::string tail = " " + std::to_string(w) + " " + std::to_string(l);
+    auto line = client.waitForLine(
+        [&](const std::string& s) {
+            return startsWith(s, "message " + name + " ") && s.size() > tail.size() &&
+                   s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+        },
+        kWait, from);
+    if (!line) return std::nullopt;
+    return std::stoi(words(*line)[2]);
+}
+
+// "message NUMBER W L" from the host.
+bool hostGot(ChildProcess& host, int number, int w, int l, std::size_t from = 0) {
+    const std::string want =
+        "message " + std::to_string(number) + " " + std::to_string(w) + " " + std::to_string(l);
+    return host.waitForLine([&](const std::string& s) { return s == want; }, kWait, from)
+        .has_value();
+}
+
+// Stops the process and tells whether its main thread was executing code of the engine
+// library, whose exports hold the engine lock while they work; the process stays stopped.
+bool stopInsideEngine(pid_t pid) {
+    kill(pid, SIGSTOP);
+    const std::string proc = "/proc/" + std::to_string(pid);
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream status(proc + "/stat");
+        std::string pidText, name, state;
+        status >> pidText >> name >> state;
+        if (state == "T" || state == "t") break;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    std::ifstream syscall(proc + "/syscall");
+    std::vector<std::string> fields;
+    for (std::string w; syscall >> w;) fields.push_back(w);
+    if (fields.size() != 3 || fields[0] != "-1") return false;  // not running user code
+    const uintptr_t pc = std::stoull(fields[2], nullptr, 16);
+    std::ifstream maps(proc + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libvnseq001.so") == std::string::npos) continue;
+        uintptr_t low = 0, high = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &low, &high, perms) == 3 && perms[2] == 'x' &&
+            pc >= low && pc < high)
+            return true;
+    }
+    return false;
+}
+
+class HostSystemTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        newSession();
+        logPath_ = folder_.path("midi.log");
+        env_ = {{"VEXLOR_MIDI", "loopback:2,2"},
+                {"VEXLOR_MIDI_LOG", logPath_},
+                {"VEXLOR_SESSION", session()}};
+    }
+
+    std::unique_ptr<ChildProcess> startHost(const std::vector<std::string>& args) {
+        auto host = std::make_unique<ChildProcess>(bin("vexlor"), args, env_);
+        EXPECT_TRUE(host->waitFor("vexlor: ready", kWait)) << dump(*host);
+        return host;
+    }
+
+    std::unique_ptr<ChildProcess> startClient() {
+        auto client =
+            std::make_unique<ChildProcess>(folder_.probe(), std::vector<std::string>{}, env_);
+        EXPECT_TRUE(client->waitFor("ready ", kWait)) << dump(*client);
+        return client;
+    }
+
+    std::string ask(ChildProcess& p, const std::string& command, const std::string& answer) {
+        const std::size_t from = p.lineCount();
+        p.send(command);
+        auto line = p.waitFor(answer, kWait, from);
+        EXPECT_TRUE(line) << command << "\n" << dump(p);
+        return line.value_or("");
+    }
+
+    std::uintmax_t midiLogSize() const {
+        std::error_code ec;
+        const auto size = fs::file_size(logPath_, ec);
+        return ec ? 0 : size;
+    }
+
+    static std::string dump(const ChildProcess& p) {
+        std::string all;
+        for (const auto& l : p.lines()) all += l + "\n";
+        return all;
+    }
+
+    ProgramFolder folder_{true};
+    std::string logPath_;
+    std::map<std::string, std::string> env_;
+};
+
+TEST_F(HostSystemTest, ClientFromFolderWithoutEngineCannotLoadIt) {
+    ProgramFolder bare(false);
+    ChildProcess client(bare.probe(), {}, env_);
+    EXPECT_TRUE(client.waitFor("load false", kWait)) << dump(client);
+    EXPECT_EQ(client.wait(kWait), 3);
+}
+
+TEST_F(HostSystemTest, ClientWithEngineButNoHostFindsItNotInitialised) {
+    ChildProcess client(folder_.probe(), {}, env_);
+    EXPECT_TRUE(client.waitFor("inited false", kWait)) << dump(client);
+    EXPECT_EQ(client.wait(kWait), 4);
+}
+
+TEST_F(HostSystemTest, ClientsBindEveryEntryOfTheRealEngine) {
+    auto host = startHost({});
+    auto client = startClient();
+    const auto ready = client->waitFor("ready ", kWait);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(words(*ready).at(2), "179/179") << dump(*client);
+}
+
+TEST_F(HostSystemTest, EditInOneClientReachesTheOtherAndTheHost) {
+    auto host = startHost({"--messages"});
+    auto a = startClient();
+    auto b = startClient();
+    EXPECT_EQ(ask(*a, "tracks", "tracks "), "tracks 1");
+    EXPECT_EQ(ask(*a, "cell 0 3", "cell 0 3 "), ask(*b, "cell 0 3", "cell 0 3 "));
+
+    ask(*a, "setcell 0 3 7", "done setcell");
+    const auto inA = clientGot(*a, "vnm_SETSONGCELL", 0, 3);
+    const auto inB = clientGot(*b, "vnm_SETSONGCELL", 0, 3);
+    ASSERT_TRUE(inA && inB) << dump(*a) << dump(*b);
+    EXPECT_EQ(*inA, *inB);
+    EXPECT_EQ(*inA, platform::registerMessage("vnm_SETSONGCELL"));
+    EXPECT_TRUE(hostGot(*host, *inA, 0, 3)) << dump(*host);
+    EXPECT_EQ(ask(*b, "cell 0 3", "cell 0 3 "), "cell 0 3 7");
+}
+
+TEST_F(HostSystemTest, CustomMessageReachesEveryClientWithTheSenderIncluded) {
+    auto host = startHost({"--messages"});
+    auto a = startClient();
+    auto b = startClient();
+    std::set<std::string> numbers;
+    for (const char* name : {"vnm_HELPQUERY", "vnm_HELPON", "vnm_HELPOFF", "vnm_SETDATAMODE"}) {
+        const std::string inA = ask(*a, std::string("id ") + name, "id ");
+        EXPECT_EQ(inA, ask(*b, std::string("id ") + name, "id "));
+        EXPECT_NE(words(inA).at(2), "0") << name;
+        numbers.insert(words(inA).at(2));
+    }
+    EXPECT_EQ(numbers.size(), 4u);
+
+    ask(*b, "custom vnm_HELPON", "done custom");
+    const auto inA = clientGot(*a, "vnm_HELPON", 0, 0);
+    const auto inB = clientGot(*b, "vnm_HELPON", 0, 0);
+    ASSERT_TRUE(inA && inB) << dump(*a) << dump(*b);
+    EXPECT_EQ(*inA, *inB);
+    EXPECT_TRUE(hostGot(*host, *inA, 0, 0)) << dump(*host);
+}
+
+TEST_F(HostSystemTest, HostCloseTellsEveryClientToShutDown) {
+    auto host = startHost({"--play"});
+    auto a = startClient();
+    auto b = startClient();
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->wait(kWait), 0) << dump(*host);
+    for (ChildProcess* c : {a.get(), b.get()}) {
+        EXPECT_TRUE(clientGot(*c, "vnm_SHUTDOWN", 0, 0)) << dump(*c);
+        EXPECT_TRUE(c->waitFor("shutdown", kWait)) << dump(*c);
+        EXPECT_EQ(c->wait(kWait), 0);
+    }
+}
+
+TEST_F(HostSystemTest, KilledClientLeavesHostPlayingAndOtherClientWorking) {
+    auto host = startHost({"--messages", "--play"});
+    auto a = startClient();
+    for (int step = 1; step <= 32; ++step)
+        ask(*a, "setstep 0 0 " + std::to_string(step) + " 1", "done setstep");
+    const int playedStep = platform::registerMessage("vnm_PLAYEDSTEP");
+    const auto playedLine = [&](const std::string& s) {
+        return startsWith(s, "message " + std::to_string(playedStep) + " ");
+    };
+
+    // Clients killed while they call heavy exports: each one stopped until it is caught inside
+    // the engine (holding its lock), then killed there; and some killed at random moments.
+    std::mt19937 random(std::random_device{}());
+    int killedInside = 0;
+    for (int round = 0; round < 6; ++round) {
+        auto victim = startClient();
+        ask(*victim, "hammer", "hammering");
+        const bool atRandom = round % 2 == 1;
+        for (int attempt = 0; !atRandom && attempt < 1000; ++attempt) {
+            if (stopInsideEngine(victim->pid())) {
+                ++killedInside;
+                break;
+            }
+            kill(victim->pid(), SIGCONT);
+            std::this_thread::sleep_for(milliseconds(1 + random() % 5));
+        }
+        if (atRandom) std::this_thread::sleep_for(milliseconds(20 + random() % 200));
+        victim->signal(SIGKILL);
+        EXPECT_EQ(victim->wait(kWait), 128 + SIGKILL);
+    }
+    RecordProperty("killedInsideEngine", killedInside);
+    EXPECT_GT(killedInside, 0) << "no client was caught inside the engine";
+
+    const std::size_t hostFrom = host->lineCount();
+    const auto logBefore = midiLogSize();
+    EXPECT_TRUE(host->waitForLine(playedLine, kWait, hostFrom)) << "host stopped playing";
+    EXPECT_EQ(ask(*a, "playing", "playing "), "playing 1");
+    ask(*a, "setcell 0 5 9", "done setcell");
+    EXPECT_TRUE(clientGot(*a, "vnm_SETSONGCELL", 0, 5));
+    EXPECT_EQ(ask(*a, "cell 0 5", "cell 0 5 "), "cell 0 5 9");
+    for (int i = 0; i < 300 && midiLogSize() <= logBefore; ++i)
+        std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_GT(midiLogSize(), logBefore) << "no MIDI output after the kills";
+
+    // A client that comes later still attaches.
+    auto late = startClient();
+    EXPECT_EQ(ask(*late, "cell 0 5", "cell 0 5 "), "cell 0 5 9");
+}
+
+TEST_F(HostSystemTest, SecondHostInTheSameSessionIsRefused) {
+    auto host = startHost({"--play"});
+    auto client = startClient();
+    ask(*client, "setcell 0 2 4", "done setcell");
+
+    ChildProcess second(bin("vexlor"), {}, env_);
+    EXPECT_EQ(second.wait(kWait), 1);
+    EXPECT_TRUE(second.waitFor("vexlor: a host is already running", kWait)) << dump(second);
+    // The first host's engine is untouched.
+    EXPECT_EQ(ask(*client, "cell 0 2", "cell 0 2 "), "cell 0 2 4");
+    EXPECT_EQ(ask(*client, "playing", "playing "), "playing 1");
+}
+
+struct HostFailure {
+    const char* name;
+    const char* midi;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const HostFailure& c, std::ostream* os) { *os << c.name; }
+
+class HostStartFailureTest : public HostSystemTest,
+                             public testing::WithParamInterface<HostFailure> {};
+
+TEST_P(HostStartFailureTest, HostReportsAndExitsNonZero) {
+    const HostFailure& c = GetParam();
+    std::vector<std::string> args = c.args;
+    // Files made for the case: one that is not a song, one that ends inside a chunk.
+    for (auto& a : args) {
+        if (a == "FOREIGN") {
+            a = folder_.path("foreign.txt");
+            std::ofstream(a) << "not a song\n";
+        } else if (a == "TRUNCATED") {
+            a = folder_.path("truncated.vnk");
+            std::ofstream(a, std::ios::binary) << "VNUK" << '\x01';
+        }
+    }
+    env_["VEXLOR_MIDI"] = c.midi;
+    ChildProcess host(bin("vexlor"), args, env_);
+    const auto code = host.wait(kWait);
+    ASSERT_TRUE(code);
+    EXPECT_NE(*code, 0);
+    EXPECT_TRUE(host.waitForLine(
+        [&](const std::string& s) { return s.find(c.message) != std::string::npos; }, kWait))
+        << dump(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostStartFailureTest,
+    testing::Values(HostFailure{"NoOutputDevice", "loopback:1,0", {}, "no MIDI output device"},
+                    HostFailure{
+                        "MissingSong", "loopback:2,2", {"/nonexistent/song.vnk"}, "song.vnk"},
+                    HostFailure{"ForeignFile", "loopback:2,2", {"FOREIGN"}, "not a vexlorNUK song"},
+                    HostFailure{"TruncatedSong", "loopback:2,2", {"TRUNCATED"}, "truncated.vnk"},
+                    HostFailure{"MissingOutput", "loopback:2,2", {"--out", "5"}, "output device 5"},
+                    HostFailure{"BadOption", "loopback:2,2", {"--bogus"}, "unknown option"}),
+    [](const testing::TestParamInfo<HostFailure>& info) { return info.param.name; });
+
+TEST_F(HostSystemTest, DemoSongRendersSound) {
+    const std::string song = folder_.path("demo.vnk");
+    ChildProcess maker(bin("make_demo_song"), {song}, env_);
+    ASSERT_EQ(maker.wait(kWait), 0) << dump(maker);
+
+    std::map<std::string, std::string> env = env_;
+    env["VEXLOR_MIDI"] = "";  // the system's devices: the built-in synthesizer comes first
+    ChildProcess list(bin("vexlor"), {"--list"}, env);
+    list.wait(kWait);
+    if (!list.waitFor("out 0: vexlorNUK Synth", milliseconds(100)))
+        GTEST_SKIP() << "no built-in synthesizer:\n" << dump(list);
+
+    const std::string wav = folder_.path("demo.wav");
+    env["VEXLOR_SYNTH_WAV"] = wav;
+    ChildProcess host(bin("vexlor"),
+                      {"--mode", "2", "--song-end", "15", "--play", "--seconds", "4", song}, env);
+    ASSERT_EQ(host.wait(seconds(120)), 0) << dump(host);
+    const auto level = wavRmsLevel(wav);
+    ASSERT_TRUE(level) << "no readable WAV at " << wav << "\n" << dump(host);
+    EXPECT_GT(*level, 0.01) << "the demo song rendered silence";
+}
+
+}  // namespace
+}  // namespace vn::test

@@ -1,0 +1,149 @@
+#include "controls/bevel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "platform/gui/testing/qt_test_env.h"
+
+namespace vn::controls {
+namespace {
+
+using namespace vn::gui;
+
+constexpr TColor kShadow = clBlack;
+constexpr TColor kHilite = clSilver;
+constexpr TColor kNone = -1;  // left to the parent (transparent)
+
+// The picture as characters: 'S' shadow, 'H' hilite, '.' untouched.
+std::vector<std::string> picture(TRadBevel& b) {
+    const QImage image = b.Snapshot();
+    std::vector<std::string> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) == 0)
+                row += '.';
+            else if (FromPixel(p) == kShadow)
+                row += 'S';
+            else if (FromPixel(p) == kHilite)
+                row += 'H';
+            else
+                row += '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TColor at(TRadBevel& b, int x, int y) {
+    const QRgb p = b.Snapshot().pixel(x, y);
+    return qAlpha(p) == 0 ? kNone : FromPixel(p);
+}
+
+TEST(RadBevel, StartsWithItsDefaults) {
+    TRadBevel b;
+    EXPECT_EQ(b.HiliteColor(), clSilver);
+    EXPECT_EQ(b.ShadowColor(), clBlack);
+    EXPECT_EQ(b.Style(), bsLowered);
+    EXPECT_EQ(b.Shape(), bsBox);
+    EXPECT_EQ(b.Width(), 50);
+    EXPECT_EQ(b.Height(), 50);
+}
+
+TEST(RadBevel, LoweredBoxOfFiftyPixelByPixel) {
+    TRadBevel b;
+    const QImage image = b.Snapshot();
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) {
+            TColor want = kNone;
+            if (x == 0 || (y == 0 && x <= 48))
+                want = kShadow;
+            else if ((x == 49 && y <= 48) || (y == 49 && x >= 1))
+                want = kHilite;
+            const QRgb p = image.pixel(x, y);
+            const TColor got = qAlpha(p) == 0 ? kNone : FromPixel(p);
+            ASSERT_EQ(got, want) << x << "," << y;
+        }
+    testing::SaveImage("bevel_box_lowered", image);
+}
+
+TEST(RadBevel, SmallShapesDrawnExactly) {
+    struct Case {
+        TBevelShape shape;
+        TBevelStyle style;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {bsBox, bsRaised, {"HHHHS", "H...S", "H...S", "HSSSS"}},
+        {bsFrame, bsLowered, {"SSSS.", "SHHSH", "SH.SH", "SSSSH", ".HHHH"}},
+        {bsFrame, bsRaised, {"HHHH.", "HSSHS", "HS.HS", "HHHHS", ".SSSS"}},
+        {bsTopLine, bsLowered, {"SSSSS", "HHHHH", ".....", "....."}},
+        {bsBottomLine, bsRaised, {".....", ".....", "HHHHH", "SSSSS"}},
+        {bsLeftLine, bsLowered, {"SH...", "SH...", "SH...", "SH..."}},
+        {bsRightLine, bsLowered, {"...SH", "...SH", "...SH", "...SH"}},
+        {bsCenterHorizLine, bsLowered, {".....", ".....", "SSSSS", "HHHHH", "....."}},
+        {bsCenterVertLine, bsRaised, {"..HS.", "..HS.", "..HS.", "..HS."}},
+    };
+    for (const Case& c : cases) {
+        TRadBevel b;
+        b.setBounds(0, 0, 5, static_cast<int>(c.rows.size()));
+        b.setShape(c.shape);
+        b.setStyle(c.style);
+        EXPECT_EQ(picture(b), c.rows) << "shape " << int(c.shape) << " style " << int(c.style);
+    }
+}
+
+TEST(RadBevel, CentreLinesLieOnTheMiddleRowsAndColumns) {
+    TRadBevel h;
+    h.setBounds(0, 0, 40, 23);
+    h.setShape(bsCenterHorizLine);
+    EXPECT_EQ(at(h, 7, 11), kShadow);
+    EXPECT_EQ(at(h, 7, 12), kHilite);
+    EXPECT_EQ(at(h, 39, 12), kHilite);
+    EXPECT_EQ(at(h, 7, 10), kNone);
+    TRadBevel v;
+    v.setBounds(0, 0, 25, 30);
+    v.setShape(bsCenterVertLine);
+    EXPECT_EQ(at(v, 12, 0), kShadow);
+    EXPECT_EQ(at(v, 13, 29), kHilite);
+    EXPECT_EQ(at(v, 14, 5), kNone);
+    testing::SaveImage("bevel_center_vert_line", v.Snapshot());
+}
+
+TEST(RadBevel, ShapeAndStyleRedrawOnlyOnChangeAndColoursAlways) {
+    TRadBevel b;
+    b.show();
+    QApplication::processEvents();
+    auto markSurvives = [&](const std::function<void()>& change) {
+        QApplication::processEvents();
+        b.Canvas().SetPixel(20, 20, clRed);
+        change();
+        QApplication::processEvents();
+        return b.Image().pixel(20, 20) == ToPixel(clRed);
+    };
+    EXPECT_TRUE(markSurvives([&] { b.setShape(bsBox); }));
+    EXPECT_TRUE(markSurvives([&] { b.setStyle(bsLowered); }));
+    EXPECT_FALSE(markSurvives([&] { b.setShape(bsFrame); }));
+    EXPECT_FALSE(markSurvives([&] { b.setStyle(bsRaised); }));
+    EXPECT_FALSE(markSurvives([&] { b.setHiliteColor(b.HiliteColor()); }));
+    EXPECT_FALSE(markSurvives([&] { b.setShadowColor(b.ShadowColor()); }));
+}
+
+TEST(RadBevel, PicturesOfEveryShape) {
+    const char* names[] = {"box",       "frame",      "top_line",          "bottom_line",
+                           "left_line", "right_line", "center_horiz_line", "center_vert_line"};
+    for (int s = bsBox; s <= bsCenterVertLine; ++s) {
+        TRadBevel b;
+        b.setBounds(0, 0, 60, 40);
+        b.setShape(static_cast<TBevelShape>(s));
+        b.setShadowColor(clBlack);
+        b.setHiliteColor(clBlue);
+        testing::SaveImage(std::string("bevel_") + names[s], b.Snapshot());
+    }
+}
+
+}  // namespace
+}  // namespace vn::controls

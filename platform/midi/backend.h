@@ -39,6 +39,9 @@ public:
     virtual std::unique_ptr<OutputPort> openOutput(unsigned index, unsigned* error) = 0;
     virtual std::unique_ptr<InputPort> openInput(unsigned index, InputSink sink, void* context,
                                                  unsigned* error) = 0;
+    // True when a device lives in the one process of the session that opened it, which the
+    // other processes reach by forwarding (the built-in synthesizer).
+    virtual bool processOwned() const { return false; }
 };
 
 // The built-in synthesizer backend (one output, "vexlorNUK Synth"); null when it cannot run.

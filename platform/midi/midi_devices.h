@@ -1,7 +1,9 @@
 #pragma once
 // MIDI devices by index. Outputs come first from the built-in synthesizer, then the ALSA
 // sequencer; with VEXLOR_MIDI=loopback:IN,OUT only loopback devices exist.
-// Each process opens its own handle to a device the first time it uses it.
+// Each process opens its own handle to a device the first time it uses it; the built-in
+// synthesizer plays in the process that opened it, and other processes' sends are forwarded
+// there.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,0 +1,447 @@
+// The built-in synthesizer plays in the process that opened it; the other processes of the
+// session reach it through the forwarding ring and never start a synthesizer of their own.
+#include "platform/midi/synth/synth_forward.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/midi/backend.h"
+#include "platform/midi/midi_devices.h"
+#include "platform/midi/synth/synth_backend.h"
+#include "platform/midi/synth/wav_file.h"
+#include "platform/shared_state/session.h"
+#include "tests/support/test_session.h"
+
+extern char** environ;
+
+namespace vn::platform::midi {
+namespace {
+
+using namespace std::chrono_literals;
+using synth::ForwardEntry;
+using synth::ForwardRing;
+using synth::kForwardCapacity;
+using synth::kForwardLongMax;
+
+// The owner process is this program again, running only the peer test below.
+constexpr const char* kPeerSessionVariable = "VN_SYNTH_FORWARD_SESSION";
+constexpr const char* kPeerPrefix = "peer: ";
+constexpr unsigned kSynthDevice = 0;            // the synthesizer comes first
+constexpr std::size_t kWindow = 44100 * 2 / 5;  // 0.2 s of stereo samples
+
+uint32_t shortMessage(uint8_t status, uint8_t data1, uint8_t data2 = 0) {
+    return status | (uint32_t{data1} << 8) | (uint32_t{data2} << 16);
+}
+
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = testing::TempDir() + "vn-synthfwd-XXXXXX";
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double tailRms(const synth::WavContents& wav) {
+    if (wav.samples.size() < kWindow) return 0.0;
+    return synth::rmsOf(wav.samples.data() + wav.samples.size() - kWindow, kWindow);
+}
+
+// Polls the growing file; the bound is only there so that a broken path fails the test.
+bool waitForWav(const std::string& path,
+                const std::function<bool(const synth::WavContents&)>& ready) {
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (ready(synth::readWav(path))) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+bool ringExists() {
+    const std::string name = sharedObjectName("synthfwd");
+    const int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+// ---- the ring ----
+
+std::unique_ptr<ForwardRing> emptyRing() { return std::make_unique<ForwardRing>(); }
+
+struct Post {
+    ForwardEntry::Kind kind;
+    uint32_t message;
+    std::vector<uint8_t> data;
+};
+
+bool push(ForwardRing& ring, const Post& p) {
+    return ring.push(p.kind, p.message, p.data.data(), p.data.size());
+}
+
+TEST(SynthForwardRing, EntriesArriveInOrderWithTheirBytes) {
+    std::vector<uint8_t> longest(kForwardLongMax);
+    for (std::size_t i = 0; i < longest.size(); ++i) longest[i] = static_cast<uint8_t>(i * 7);
+    const std::vector<Post> posts = {
+        {ForwardEntry::Short, shortMessage(0x90, 60, 100), {}},
+        {ForwardEntry::Long, 0, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+        {ForwardEntry::Long, 0, {0xC5}},
+        {ForwardEntry::Reset, 0, {}},
+        {ForwardEntry::Long, 0, longest},
+        {ForwardEntry::Short, shortMessage(0xF8, 0), {}},
+    };
+    auto ring = emptyRing();
+    auto entry = std::make_unique<ForwardEntry>();
+    // Several rounds, so that positions wrap around the cells.
+    for (uint32_t round = 0; round < 3 * kForwardCapacity / posts.size() + 1; ++round) {
+        for (const Post& p : posts) ASSERT_TRUE(push(*ring, p));
+        for (const Post& p : posts) {
+            ASSERT_TRUE(ring->pop(*entry)) << round;
+            EXPECT_EQ(entry->kind, p.kind);
+            if (p.kind == ForwardEntry::Short) {
+                EXPECT_EQ(entry->message, p.message);
+            }
+            ASSERT_EQ(entry->length, p.data.size());
+            EXPECT_EQ(std::vector<uint8_t>(entry->data, entry->data + entry->length), p.data);
+        }
+        EXPECT_FALSE(ring->pop(*entry));
+        EXPECT_TRUE(ring->empty());
+    }
+    EXPECT_EQ(ring->overflow.load(), 0u);
+}
+
+TEST(SynthForwardRing, WhatDoesNotFitIsDroppedAndCounted) {
+    auto ring = emptyRing();
+    const std::vector<uint8_t> tooLong(kForwardLongMax + 1, 0x40);
+    EXPECT_FALSE(ring->push(ForwardEntry::Long, 0, tooLong.data(), tooLong.size()));
+    EXPECT_EQ(ring->tooLong.load(), 1u);
+    EXPECT_TRUE(ring->empty());
+
+    for (uint32_t i = 0; i < kForwardCapacity; ++i)
+        ASSERT_TRUE(ring->push(ForwardEntry::Short, i, nullptr, 0)) << i;
+    EXPECT_FALSE(ring->push(ForwardEntry::Short, 9999, nullptr, 0));
+    EXPECT_FALSE(ring->push(ForwardEntry::Short, 9999, nullptr, 0));
+    EXPECT_EQ(ring->overflow.load(), 2u);
+
+    // Once one is read there is room again, and nothing that was kept is lost.
+    auto entry = std::make_unique<ForwardEntry>();
+    ASSERT_TRUE(ring->pop(*entry));
+    EXPECT_EQ(entry->message, 0u);
+    EXPECT_TRUE(ring->push(ForwardEntry::Short, kForwardCapacity, nullptr, 0));
+    for (uint32_t i = 1; i <= kForwardCapacity; ++i) {
+        ASSERT_TRUE(ring->pop(*entry));
+        EXPECT_EQ(entry->message, i);
+    }
+    EXPECT_TRUE(ring->empty());
+}
+
+TEST(SynthForwardRing, ResetAndSkippingDropWhatAnOwnerMustNotPlay) {
+    struct Case {
+        const char* name;
+        std::function<void(ForwardRing&)> leave;  // what is left behind
+        std::function<void(ForwardRing&)> mend;   // what the owner does about it
+        uint64_t abandoned;
+    };
+    const std::vector<Case> cases = {
+        {"unread entries of a former owner",
+         [](ForwardRing& r) {
+             for (uint32_t i = 0; i < 5; ++i) r.push(ForwardEntry::Short, i, nullptr, 0);
+         },
+         [](ForwardRing& r) { r.reset(); }, 0},
+        {"a poster that died after claiming a cell", [](ForwardRing& r) { r.tail.fetch_add(1); },
+         [](ForwardRing& r) { r.skipStalled(); }, 1},
+        {"a claimed cell before posted ones",
+         [](ForwardRing& r) {
+             r.tail.fetch_add(1);
+             r.push(ForwardEntry::Short, 7, nullptr, 0);
+         },
+         [](ForwardRing& r) { r.reset(); }, 0},
+    };
+    for (const Case& c : cases) {
+        auto ring = emptyRing();
+        auto entry = std::make_unique<ForwardEntry>();
+        ring->push(ForwardEntry::Short, 100, nullptr, 0);
+        ASSERT_TRUE(ring->pop(*entry));
+        c.leave(*ring);
+        EXPECT_FALSE(ring->empty()) << c.name;
+        c.mend(*ring);
+        EXPECT_TRUE(ring->empty()) << c.name;
+        EXPECT_FALSE(ring->pop(*entry)) << c.name;
+        EXPECT_EQ(ring->abandoned.load(), c.abandoned) << c.name;
+        // The ring goes on as before.
+        for (uint32_t i = 0; i < 2 * kForwardCapacity; ++i) {
+            ASSERT_TRUE(ring->push(ForwardEntry::Short, i, nullptr, 0)) << c.name;
+            ASSERT_TRUE(ring->pop(*entry)) << c.name;
+            ASSERT_EQ(entry->message, i) << c.name;
+        }
+    }
+}
+
+// ---- across processes ----
+
+// This test program, run as the owner of the synthesizer: it opens the device, says so, keeps
+// it until its standard input ends, closes it and says so.
+TEST(SynthForwardPeer, DISABLED_Owner) {
+    const char* session = std::getenv(kPeerSessionVariable);
+    if (!session) GTEST_SKIP() << "runs only as the peer of another test";
+    ::setenv("VEXLOR_SESSION", session, 1);
+    std::printf("%sopened %u\n", kPeerPrefix, openOutput(kSynthDevice));
+    std::fflush(stdout);
+    char buffer[64];
+    while (::read(0, buffer, sizeof buffer) > 0) {
+    }
+    std::printf("%sclosed %u\n", kPeerPrefix, closeOutput(kSynthDevice));
+    std::fflush(stdout);
+}
+
+// The owner process, with its standard error in a file.
+class OwnerProcess {
+  public:
+    OwnerProcess(const std::string& wav, const std::string& errors) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            if (entry.rfind("VEXLOR_SYNTH_WAV=", 0) != 0 && entry.rfind("VEXLOR_MIDI=", 0) != 0)
+                env.push_back(entry);
+        }
+        env.push_back("VEXLOR_SYNTH_WAV=" + wav);
+        env.push_back(std::string(kPeerSessionVariable) + "=" + sessionName());
+        const std::vector<std::string> args = {"/proc/self/exe",
+                                               "--gtest_filter=SynthForwardPeer.DISABLED_Owner",
+                                               "--gtest_also_run_disabled_tests"};
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            if (err >= 0) ::dup2(err, 2);
+            ::execve(program.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        if (err >= 0) ::close(err);
+        toChild_ = in[1];
+        fromChild_ = ::fdopen(out[0], "r");
+    }
+    ~OwnerProcess() {
+        closeInput();
+        if (fromChild_) std::fclose(fromChild_);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    OwnerProcess(const OwnerProcess&) = delete;
+    OwnerProcess& operator=(const OwnerProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The next thing the peer said (its test framework's lines skipped); empty when it ended.
+    std::string nextSaying() {
+        char buffer[512];
+        while (fromChild_ && std::fgets(buffer, sizeof buffer, fromChild_)) {
+            std::string line(buffer);
+            if (line.rfind(kPeerPrefix, 0) != 0) continue;
+            line.erase(0, std::strlen(kPeerPrefix));
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            return line;
+        }
+        return {};
+    }
+
+    void closeInput() {
+        if (toChild_ >= 0) ::close(toChild_);
+        toChild_ = -1;
+    }
+    void killHard() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+    }
+    int wait() {
+        if (pid_ > 0 && !reaped_) {
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            reaped_ = true;
+            status_ = status;
+        }
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    FILE* fromChild_ = nullptr;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+// This process plays the part of a client program: it renders nowhere of its own.
+class SynthForward : public testing::Test {
+  protected:
+    void SetUp() override {
+        vn::test::newSession();
+        rescanDevices();
+        if (!makeSynthBackend() || outputName(kSynthDevice) != synth::kSynthName)
+            GTEST_SKIP() << "no FluidSynth or no General MIDI sound font";
+    }
+    void TearDown() override { rescanDevices(); }
+
+    // Neither a WAV file nor a line of this process tells of a synthesizer of its own.
+    void expectNoOwnSynth(const std::string& said) {
+        EXPECT_EQ(said.find("rendering to"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(clientWav_));
+        EXPECT_FALSE(std::filesystem::exists(
+            folder_.file("vexlornuk-synth-" + std::to_string(::getpid()) + ".wav")));
+    }
+
+    TempFolder folder_;
+    const std::string ownerWav_ = folder_.file("owner.wav");
+    const std::string ownerErrors_ = folder_.file("owner.err");
+    const std::string clientWav_ = folder_.file("client.wav");
+    ScopedEnv midi_{"VEXLOR_MIDI", std::nullopt};
+    ScopedEnv wav_{"VEXLOR_SYNTH_WAV", clientWav_};
+    ScopedEnv runtime_{"XDG_RUNTIME_DIR", folder_.path()};
+};
+
+TEST_F(SynthForward, SendsOfAnotherProcessPlayInTheOwner) {
+    OwnerProcess owner(ownerWav_, ownerErrors_);
+    ASSERT_EQ(owner.nextSaying(), "opened 0");
+    EXPECT_EQ(synth::forwardOwner(), owner.pid());
+
+    testing::internal::CaptureStderr();
+    // Opening it here as well reaches the owner's synthesizer rather than making another.
+    EXPECT_EQ(openOutput(kSynthDevice), kNoError);
+    EXPECT_EQ(sendShort(kSynthDevice, shortMessage(0xC0, 19)), kNoError);  // church organ
+    const uint8_t chord[] = {0x90, 60, 110, 64, 110, 67, 110};
+    EXPECT_EQ(sendLong(kSynthDevice, chord, sizeof chord), kNoError);
+    double loud = 0.0;
+    const bool sounded = waitForWav(ownerWav_, [&](const synth::WavContents& wav) {
+        loud = tailRms(wav);
+        return loud > 0.01;
+    });
+
+    EXPECT_EQ(resetOutput(kSynthDevice), kNoError);
+    const std::size_t atReset = synth::readWav(ownerWav_).samples.size();
+    EXPECT_TRUE(waitForWav(ownerWav_, [&](const synth::WavContents& wav) {
+        return wav.samples.size() >= atReset + 44100 * 2 * 4 / 5;
+    }));
+    EXPECT_EQ(closeOutput(kSynthDevice), kNoError);
+    EXPECT_EQ(synth::forwardOwner(), owner.pid()) << "closing here leaves the owner's device";
+    expectNoOwnSynth(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(sounded) << "the owner's file stayed silent";
+
+    // 0.6 to 0.8 s after the forwarded reset the organ has stopped.
+    const synth::WavContents wav = synth::readWav(ownerWav_);
+    const std::size_t from = atReset + 44100 * 2 * 3 / 5;
+    ASSERT_GE(wav.samples.size(), from + kWindow);
+    EXPECT_LT(synth::rmsOf(wav.samples.data() + from, kWindow), loud / 20);
+
+    owner.closeInput();
+    EXPECT_EQ(owner.nextSaying(), "closed 0");
+    const int status = owner.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readText(ownerErrors_), "vexlorNUK Synth: rendering to " + ownerWav_ + "\n");
+    EXPECT_EQ(synth::forwardOwner(), 0);
+    EXPECT_EQ(synth::forwardCounts().overflow, 0u);
+}
+
+TEST_F(SynthForward, WithoutAnOwnerSendsAreDroppedAndNothingStarts) {
+    testing::internal::CaptureStderr();
+    const uint8_t chord[] = {0x90, 60, 110, 64, 110};
+    EXPECT_EQ(sendShort(kSynthDevice, shortMessage(0x90, 60, 100)), kNoError);
+    EXPECT_EQ(sendLong(kSynthDevice, chord, sizeof chord), kNoError);
+    EXPECT_EQ(resetOutput(kSynthDevice), kNoError);
+    EXPECT_EQ(closeOutput(kSynthDevice), kNoError);
+    expectNoOwnSynth(testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(ringExists());
+    EXPECT_EQ(synth::forwardOwner(), 0);
+}
+
+TEST_F(SynthForward, ADeadOwnerIsNoOwner) {
+    {
+        OwnerProcess owner(ownerWav_, ownerErrors_);
+        ASSERT_EQ(owner.nextSaying(), "opened 0");
+        owner.killHard();
+        owner.wait();
+    }
+    testing::internal::CaptureStderr();
+    for (uint8_t key : {60, 64, 67})
+        EXPECT_EQ(sendShort(kSynthDevice, shortMessage(0x90, key, 100)), kNoError);
+    expectNoOwnSynth(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(synth::forwardOwner(), 0);
+    EXPECT_EQ(synth::forwardCounts().unowned, 3u);
+
+    // The next process that opens the device owns it.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openOutput(kSynthDevice), kNoError);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "vexlorNUK Synth: rendering to " + clientWav_ + "\n");
+    EXPECT_EQ(synth::forwardOwner(), ::getpid());
+    EXPECT_EQ(closeOutput(kSynthDevice), kNoError);
+    EXPECT_EQ(synth::forwardOwner(), 0);
+}
+
+}  // namespace
+}  // namespace vn::platform::midi

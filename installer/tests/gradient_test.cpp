@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "platform/gui/testing/qt_test_env.h"
 
 namespace vn::installer {
@@ -223,6 +225,20 @@ TEST(FountainFillControl, TheInstallerBackgroundRunsRedToNavyInEveryRow) {
     for (int y = 0; y < 256; ++y)
         ASSERT_EQ(pixelAt(image, 300, y), BlendColor(clRed, clNavy, 128, y / 2));
     testing::SaveImage("gradient_installer_background", image);
+}
+
+TEST(FountainFillControl, AlignedToTheClientItFillsTheWindowAndFollowsItsSize) {
+    QWidget window;
+    window.resize(200, 150);
+    window.show();
+    TFountainFill f(&window);
+    EXPECT_EQ(f.Align(), alNone);
+    f.show();
+    f.setAlign(alClient);
+    EXPECT_EQ(f.geometry(), QRect(0, 0, 200, 150));
+    window.resize(320, 256);
+    EXPECT_EQ(f.geometry(), QRect(0, 0, 320, 256));
+    EXPECT_EQ(f.Snapshot().size(), QSize(320, 256));
 }
 
 }  // namespace

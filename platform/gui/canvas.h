@@ -54,6 +54,9 @@
 // - TControl's mouse and key handlers get the platform's virtual-key codes (VK_RETURN 13,
 //   VK_SPACE 32, VK_ESCAPE 27, ...); an exception thrown by a handler or by Paint goes to the
 //   application's default handler (exception_handler.h) and the program goes on.
+// - Align: setAlign(alClient) makes a control fill its parent's client rectangle, alTop /
+//   alBottom / alLeft / alRight dock it to an edge; the parent re-lays them out when it is
+//   resized (AlignControls below).
 // - Other parts of the layer: application.h (application object, hints, message hook, help),
 //   dialogs.h (MessageDlg, MessageBox), exceptions.h (Exception, EConvertError, StrToInt),
 //   ini_file.h, placement.h, string_grid.h, hint_window.h, palette.h.
@@ -237,6 +240,9 @@ using TShiftState = unsigned;
 // Windowed control erases to its Color and can take the keyboard focus.
 enum class ControlKind { Graphic, Windowed };
 
+// Where a control sits in its parent's client rectangle (the parent's contentsRect()).
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
 class TControl : public QWidget {
     Q_OBJECT
   public:
@@ -271,6 +277,9 @@ class TControl : public QWidget {
         Invalidate();
     }
     int Tag = 0;
+    TAlign Align() const { return align_; }
+    // Stores the value and lays out the parent's aligned children again.
+    void setAlign(TAlign a);
 
     void Invalidate();
     void Refresh();
@@ -297,6 +306,8 @@ class TControl : public QWidget {
     virtual void KeyUp(int& key, TShiftState shift);
     virtual void KeyPress(char& key);
 
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -309,6 +320,7 @@ class TControl : public QWidget {
   private:
     void ensureImage();
     void eraseAndPaint();
+    void watchParent();
 
     ControlKind kind_;
     QImage image_;
@@ -316,9 +328,18 @@ class TControl : public QWidget {
     TColor color_ = clBtnFace;
     TFont font_;
     std::string hint_;
+    TAlign align_ = alNone;
     bool fresh_ = false;    // the image already holds what PaintNow drew
     bool clicked_ = false;  // a left press (not a double click) is waiting for its release
 };
+
+// Hands the parent's client rectangle out to its visible aligned TControl children: the
+// alTop ones in the order of their Top, stacked downwards at full width; the alBottom ones
+// upwards from the bottom; then alLeft from the left and alRight from the right over the
+// remaining height; alClient takes what is left. alNone children and other widgets stay
+// where they are. It runs by itself when the parent is resized or loses a child, and when an
+// aligned child changes its Align, bounds or visibility; `changed` is that child.
+void AlignControls(QWidget* parent, const TControl* changed = nullptr);
 
 // Shift state of a Qt event's modifiers and buttons.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);

@@ -92,7 +92,13 @@ TControl::TControl(QWidget* parent, ControlKind kind) : QWidget(parent), kind_(k
     font_.Color = clWindowText;
 }
 
-TControl::~TControl() { canvas_.SetTarget(nullptr); }
+TControl::~TControl() {
+    canvas_.SetTarget(nullptr);
+    if (align_ != alNone) {
+        align_ = alNone;  // the siblings take up the room it leaves
+        AlignControls(parentWidget());
+    }
+}
 
 void TControl::setBounds(int left, int top, int w, int h) {
     setGeometry(left, top, std::max(0, w), std::max(0, h));
@@ -144,6 +150,27 @@ QImage TControl::Snapshot() {
     eraseAndPaint();
     fresh_ = true;
     return image_.copy();
+}
+
+bool TControl::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    if (align_ != alNone) {
+        switch (e->type()) {
+            case QEvent::Resize:
+            case QEvent::Move:
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                AlignControls(parentWidget(), this);
+                break;
+            case QEvent::ParentChange:
+                watchParent();
+                AlignControls(parentWidget(), this);
+                break;
+            default:
+                break;
+        }
+    }
+    return handled;
 }
 
 void TControl::paintEvent(QPaintEvent*) {

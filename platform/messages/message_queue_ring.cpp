@@ -43,7 +43,15 @@ bool Queue::push(const Message& m) {
             overflow.fetch_add(1, std::memory_order_relaxed);
             return false;
         } else {
-            pos = tail.load(std::memory_order_relaxed);
+            // Ahead of us: another poster took this cell, so the tail has moved on. A tail
+            // that has not moved means a ring left inconsistent (by a process that died or
+            // one of another build); the message is dropped rather than spun on forever.
+            const uint32_t now = tail.load(std::memory_order_relaxed);
+            if (now == pos) {
+                overflow.fetch_add(1, std::memory_order_relaxed);
+                return false;
+            }
+            pos = now;
         }
     }
     cell->msg = m;

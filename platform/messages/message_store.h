@@ -11,7 +11,8 @@
 
 namespace vn::platform::messages {
 
-constexpr uint32_t kStoreMagic = 0x564E4D31;  // "VNM1"
+// Changed whenever the layout or the ring format changes, so stores of other builds refuse.
+constexpr uint32_t kStoreMagic = 0x564E4D32;  // "VNM2"
 constexpr uint16_t kFirstAtom = 0xC000;
 constexpr int kAtomCapacity = 4096;
 constexpr int kWindowCount = 65536;  // indexed by handle; 0 is never used

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/messages/message_store.h"
+#include "platform/shared_state/shared_segment.h"
 #include "platform/tests/support/peer_process.h"
 
 namespace vn::platform {
@@ -176,6 +178,32 @@ TEST(Messages, FullQueueDropsAndCountsWithoutBlockingThePoster) {
         ++taken;
     }
     EXPECT_EQ(taken + refused, 140000);
+    destroyWindow(window);
+}
+
+TEST(Messages, PostIntoARingLeftInconsistentIsDroppedNotSpunOn) {
+    WindowHandle window = createWindow();
+    ASSERT_NE(window, 0);
+    Message m{};
+    while (MessageQueue::peek(m)) {
+    }
+    auto mapping = SharedSegment::open("messages", sizeof(messages::Store));
+    ASSERT_NE(mapping, nullptr);
+    auto& store = *static_cast<messages::Store*>(mapping->data());
+    messages::Queue& queue = store.queues[messages::windowSlot(store.windows[window].load())];
+    // The cell at the tail reads as written while the tail has not moved, as in a ring left by
+    // a process of another build under the same name.
+    const uint32_t tail = queue.tail.load();
+    std::atomic<uint32_t>& seq = queue.cells[tail & (messages::kQueueCapacity - 1)].seq;
+    const uint32_t saved = seq.load();
+    seq.store(tail + 1 - (tail & (messages::kQueueCapacity - 1)));
+    const uint64_t before = MessageQueue::overflowCount();
+    EXPECT_FALSE(postMessage(window, 0xC201, 0, 1));
+    EXPECT_EQ(MessageQueue::overflowCount() - before, 1u);
+    seq.store(saved);
+    EXPECT_TRUE(postMessage(window, 0xC201, 0, 2));
+    ASSERT_TRUE(MessageQueue::peek(m));
+    EXPECT_EQ(m.lParam, 2);
     destroyWindow(window);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/shared_state/session.h"
@@ -78,6 +79,21 @@ TEST(Session, RemoveSessionObjectsRemovesEveryObjectOfTheSession) {
     removeSessionObjects(vn::test::session());
     EXPECT_FALSE(shmExists(sharedObjectName("rm-a")));
     EXPECT_FALSE(shmExists(sharedObjectName("rm-b")));
+}
+
+TEST(Session, NewTestSessionStartsWithoutObjectsLeftUnderItsName) {
+    // Test sessions are named "t<pid>-<n>": a killed earlier process with this pid left a
+    // segment under the name this process takes next.
+    const std::string current = vn::test::session();
+    const std::size_t dash = current.rfind('-');
+    ASSERT_NE(dash, std::string::npos);
+    const std::string next =
+        current.substr(0, dash + 1) + std::to_string(std::stoi(current.substr(dash + 1)) + 1);
+    setenv("VEXLOR_SESSION", next.c_str(), 1);
+    ASSERT_NE(SharedSegment::createOrOpen("engine", 4096), nullptr);
+    vn::test::newSession();
+    ASSERT_EQ(vn::test::session(), next);
+    EXPECT_FALSE(shmExists(sharedObjectName("engine")));
 }
 
 struct MutexSegment {

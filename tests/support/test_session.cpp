@@ -19,6 +19,9 @@ const std::string& session() { return gSession; }
 void newSession() {
     if (!gSession.empty()) platform::removeSessionObjects(gSession);
     gSession = "t" + std::to_string(getpid()) + "-" + std::to_string(gCounter++);
+    // Process ids are reused: a killed earlier test process with this id may have left objects
+    // under the same name, perhaps in the layout of another build.
+    platform::removeSessionObjects(gSession);
     setenv("VEXLOR_SESSION", gSession.c_str(), 1);
 }
 

@@ -108,6 +108,17 @@ TEST_F(PatternTable, PrescaleAndLoopAreStoredAsPassed) {
     EXPECT_EQ(posted(), postedSequence({{"vnm_SETPRESCALE", 3, 0}, {"vnm_SETLOOP", 3, 7}}));
 }
 
+// The loop is a word: the getter answers its low byte, the setter zero-extends its byte.
+TEST_F(PatternTable, LoopWordIsReadAsItsLowByteAndWrittenZeroExtended) {
+    withStateForTests([](State& s, void*) { s.patternTable[8].loop = 0x1234; }, nullptr);
+    EXPECT_EQ(vnGetLoop(8), 0x34);
+    vnSetLoop(8, 0xFE);
+    uint16_t stored = 0;
+    withStateForTests(
+        [](State& s, void* c) { *static_cast<uint16_t*>(c) = s.patternTable[8].loop; }, &stored);
+    EXPECT_EQ(stored, 0x00FE);
+}
+
 TEST_F(PatternTable, PpqIsStoredWithoutNotification) {
     EXPECT_EQ(vnGetPPQ(), 24);
     vnSetPPQ(96);

@@ -67,6 +67,11 @@ TEST_F(Phrases, LengthIsKeptIn1To16WithoutNotification) {
     EXPECT_TRUE(posted().empty());
 }
 
+TEST_F(Phrases, LengthWordIsReadAsItsLowByte) {
+    withStateForTests([](State& s, void*) { s.phrases.items[0].length = 0x0105; }, nullptr);
+    EXPECT_EQ(vnGetPhraseLen(0), 5);
+}
+
 TEST_F(Phrases, CopyAppendsTheSameElementsAndLength) {
     vnSetElement(0, 1, 5);
     vnSetElement(0, 2, 6);

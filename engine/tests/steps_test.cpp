@@ -174,6 +174,20 @@ TEST_F(StepData, CopyStuffOntoMissingTracksCopiesTemposOnly) {
     EXPECT_EQ(vnGetModMode(1, 20), 0);
 }
 
+TEST_F(StepData, CopyStuffReversedTracksStillCopiesTempoAndPrescale) {
+    addTracks(2);
+    mark(0, 0, 5);
+    vnSetTempo(0, 250);
+    vnSetPrescale(0, 16);
+    clearPosted();
+    vnCopyStuff(1, 0, 0, 0, 0, 5, 1, 1, 1, 1);
+    EXPECT_EQ(vnGetTempo(5), 250);
+    EXPECT_EQ(vnGetPrescale(5), 16);
+    EXPECT_EQ(vnGetModMode(0, 5), 0);
+    EXPECT_EQ(vnGetStep(0, 5, 1), 0);
+    EXPECT_EQ(posted().size(), 2u);
+}
+
 TEST_F(StepData, CopyStuffReversedPatternsCopiesNothingButPosts) {
     addTracks(2);
     mark(0, 5, 9);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/api/devices.h"
 #include "engine/api/tracks.h"
 #include "engine/tests/support/engine_fixture.h"
@@ -88,6 +90,24 @@ TEST_F(TrackSettings, SendingSettingsSendToTheTracksDeviceOnItsChannel) {
     EXPECT_EQ(vnGetBank(2), 2);
     EXPECT_EQ(vnGetPan(2), 40);
     EXPECT_EQ(vnGetVol(2), 100);
+}
+
+// The status byte is the kind plus channel - 1 in 8 bits: a channel outside 1 to 16 is not
+// checked and names another kind of message.
+TEST_F(TrackSettings, StatusByteFollowsTheStoredChannelUnchecked) {
+    const struct {
+        uint8_t channel, status;
+    } cases[] = {{1, 0xB0}, {16, 0xBF}, {0, 0xAF}};
+    addTracks(1);
+    ASSERT_TRUE(vnOpenDev(1, 0));
+    for (auto c : cases) {
+        vnSetChannel(0, c.channel);
+        platform::midi::loopback::clearSent();
+        vnSetVol(0, 100);
+        const auto sent = platform::midi::loopback::sent();
+        ASSERT_EQ(sent.size(), 1u) << int(c.channel);
+        EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{c.status, 7, 100})) << int(c.channel);
+    }
 }
 
 TEST_F(TrackSettings, PanAndVolumeOfANewTrack) {

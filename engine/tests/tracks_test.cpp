@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/api/devices.h"
 #include "engine/api/song_grid.h"
 #include "engine/api/steps.h"
 #include "engine/api/track_settings.h"
 #include "engine/api/transport.h"
 #include "engine/engine.h"
 #include "engine/tests/support/engine_fixture.h"
+#include "platform/midi/loopback/loopback.h"
 
 namespace vn::engine::test {
 namespace {
@@ -95,6 +98,35 @@ TEST_F(TrackList, NewTrackCopiesTheLastButOneColumn) {
     EXPECT_EQ(vnGetSongCell(3, 0), 11);  // B, not C
 }
 
+// A new track sends full volume on its own channel to device 0; a duplicate's copied
+// settings are not sent.
+TEST_F(TrackList, NewTrackSendsFullVolumeToDeviceZero) {
+    addTracks(1);
+    vnSetDevice(0, 1);
+    ASSERT_TRUE(vnOpenDev(1, 0));
+    platform::midi::loopback::clearSent();
+    clearPosted();
+    EXPECT_TRUE(vnNewTrk());
+    EXPECT_TRUE(vnDuplicateTrk(0));
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const auto& m : platform::midi::loopback::sent()) {
+        EXPECT_EQ(m.device, 0u);
+        bytes.push_back(m.bytes);
+    }
+    EXPECT_EQ(bytes, (std::vector<std::vector<uint8_t>>{{0xB1, 7, 127}, {0xB2, 7, 127}}));
+    EXPECT_EQ(vnGetDevice(2), 1);
+    EXPECT_EQ(posted(), postedSequence({{"vnm_NEWTRACK", 1, 0},
+                                        {"vnm_NEWTRACK", 2, 0},
+                                        {"vnm_DUPETRACK", 0, 3}}));
+}
+
+TEST_F(TrackList, NewTrackWithTheDeviceClosedIsStillCreated) {
+    platform::midi::loopback::clearSent();
+    EXPECT_TRUE(vnNewTrk());
+    EXPECT_EQ(vnTrkCount(), 1);
+    EXPECT_TRUE(platform::midi::loopback::sent().empty());
+}
+
 TEST_F(TrackList, The256thTrackIsRefused) {
     addTracks(255);
     EXPECT_FALSE(vnNewTrk());
@@ -102,6 +134,27 @@ TEST_F(TrackList, The256thTrackIsRefused) {
     EXPECT_TRUE(posted().empty());
     EXPECT_FALSE(vnDuplicateTrk(0));
     EXPECT_TRUE(posted().empty());
+}
+
+// Some loads leave more columns than tracks; a full column list refuses the next column but
+// the new track is still made, and finds the column of its index.
+TEST_F(TrackList, FullColumnListAddsTheTrackWithoutAColumn) {
+    addTracks(1);
+    withStateForTests(
+        [](State& s, void*) {
+            for (int i = 0; i < kMaxSongColumns; ++i) {
+                s.columnSlot[i] = static_cast<uint8_t>(i);
+                s.columnStoreUsed[i] = 1;
+                s.columnStore[i].cells[0] = static_cast<int16_t>(i);
+            }
+            s.columnCount = kMaxSongColumns;
+        },
+        nullptr);
+    EXPECT_TRUE(vnNewTrk());
+    EXPECT_EQ(vnTrkCount(), 2);
+    EXPECT_EQ(vnGetSongCell(1, 0), 1);
+    EXPECT_EQ(vnGetSongCell(kMaxSongColumns - 1, 0), kMaxSongColumns - 1);
+    EXPECT_EQ(vnGetSongCell(kMaxSongColumns, 0), -1);
 }
 
 TEST_F(TrackList, DeleteOnlyTrackIsRefused) {

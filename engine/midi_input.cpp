@@ -25,12 +25,8 @@ void externalStart(State& s) {
     seedFromTimeOfDay(s);
     // A start while playing begins again: the notes still sounding are ended first.
     if (s.playing && s.playback.pendingExists) flushPendingNotes(s);
-    // An internal timer, if one ran, is stale from now on.
-    if (s.playing && !s.playback.externalClock) {
-        ++s.playback.timerGeneration;
-        s.playback.timerOwnerPid = 0;
-        s.timerId = 0;
-    }
+    // The incoming clock takes over from an internal timer, if one ran.
+    releaseInternalClock(s);
     beginPlayback(s);
     s.playback.externalClock = 1;
     s.clocksPerStep = computeClocksPerStep(s);
@@ -41,18 +37,8 @@ void externalStart(State& s) {
     if (s.globalBlock.UseSync) sendToSyncDevices(s, kMidiStart);
 }
 
-void externalStop(State& s) {
-    if (!s.playing) return;
-    notify(s, vnm_STOPPLAY, 0, 0);
-    s.playing = 0;
-    if (!s.playback.externalClock) {
-        ++s.playback.timerGeneration;
-        s.playback.timerOwnerPid = 0;
-        s.timerId = 0;
-    }
-    s.playback.externalClock = 0;
-    endPlayback(s);
-}
+// The same steps as vnStopPlay, which also stops an internal timer that still runs.
+void externalStop(State& s) { stopPlay(s); }
 
 constexpr Msg kTrainMessages[7] = {vnm_MIDINOTEOFF,      vnm_MIDINOTEON,         vnm_MIDIKEYAFTERTOUCH,
                                    vnm_MIDICONTROLCHANGE, vnm_MIDIPROGRAMCHANGE, vnm_MIDICHAFTERTOUCH,

@@ -117,6 +117,10 @@ void seedFromTimeOfDay(State& s) {
     s.playback.randomSeed = low | (high << 16);
 }
 
+void releaseInternalClock(State& s) {
+    if (s.playing && !s.playback.externalClock) releaseTimer(s);
+}
+
 void beginPlayback(State& s) {
     s.playing = 1;
     s.playback.pendingExists = 1;

@@ -32,9 +32,13 @@ void sendDueNoteOffs(State& s, uint32_t tickBefore) {
     p.pendingCount = kept;
 }
 
-// Mutates one value of a note step when the pattern's mutation is on.
+// Mutates one value of a note step when the pattern's mutation is on. The mutation sees the
+// value as the byte it is (a predicted mutation seeds from it); its change is applied to the
+// signed value, so a value already pushed out of range stays out of range.
 int mutated(State& s, const TrackRecord& t, uint8_t p, int value) {
-    return deform(s, static_cast<int16_t>(value), t.ModDir[p], t.ModVariant[p], t.ModPredict[p]);
+    const auto byte = static_cast<uint8_t>(value);
+    const int16_t result = deform(s, byte, t.ModDir[p], t.ModVariant[p], t.ModPredict[p]);
+    return value + static_cast<int16_t>(static_cast<uint16_t>(result - byte));
 }
 
 void playNoteTrack(State& s, const TrackRecord& t, uint8_t p, const StepRecord& st) {

@@ -34,9 +34,12 @@ void stopPlay(State& s);
 // division has no finite value or rounds to nothing.
 uint16_t computeClocksPerStep(const State& s);
 
-// Creates the pending note-off list of a new playback, reseeds the generator from the time
-// of day, sets the tick to 0 and the playing flag (shared by play start and external start).
+// Creates the pending note-off list of a new playback, sets the tick to 0 and the playing
+// flag (shared by play start and external start).
 void beginPlayback(State& s);
+// Stops the periodic timer of an internal-clock playback, if one runs (an external start takes
+// over from it).
+void releaseInternalClock(State& s);
 // Program Change of every note track, in track order (play start and external start).
 void sendStartPrograms(State& s);
 // Discards the pending note-offs unsent, MIDI Stop to the sync devices with UseSync, and the

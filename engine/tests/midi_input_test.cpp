@@ -15,6 +15,7 @@
 #include "engine/api/transport.h"
 #include "engine/tests/midi_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
+#include "platform/timer/periodic_timer.h"
 
 namespace vn::engine::test {
 namespace {
@@ -189,6 +190,37 @@ TEST_F(MidiInput, StartWhilePlayingEndsThePendingNotes) {
         EXPECT_EQ(s.tick, 0u);
         EXPECT_EQ(s.currentStep, 1);
     });
+}
+
+// The clock mode turned external while the internal clock plays (vnSetCLockMode refuses
+// that while playing; a state from elsewhere may still hold it).
+TEST_F(MidiInput, ExternalStartAndStopTakeOverFromTheInternalTimer) {
+    const auto externalWhilePlaying = [this] {
+        vnSetInClock(1);
+        withState([](State& s) { s.clockMode = 2; });
+        clearPosted();
+    };
+    vnStartPlay();
+    platform::fireManualTimers(1);
+    externalWhilePlaying();
+    feed(1, {kStart});
+    EXPECT_EQ(posted(), postedSequence({{"vnm_STARTPLAY", 0, 0}}));
+    platform::fireManualTimers(3);  // the internal timer plays no more
+    EXPECT_EQ(playedSteps(), 0);
+    withState([](State& s) { EXPECT_EQ(s.timerId, 0); });
+    feed(1, {kClock});
+    EXPECT_EQ(playedSteps(), 1);
+
+    vnStopPlay();
+    vnSetCLockMode(1);
+    vnStartPlay();
+    externalWhilePlaying();
+    feed(1, {kStop});
+    EXPECT_EQ(posted(), postedSequence({{"vnm_STOPPLAY", 0, 0}}));
+    EXPECT_FALSE(vnIsTheNukPlaying());
+    platform::fireManualTimers(3);
+    EXPECT_EQ(playedSteps(), 0);
+    withState([](State& s) { EXPECT_EQ(s.timerId, 0); });
 }
 
 TEST_F(MidiInput, OtherStatusBytesAreIgnored) {

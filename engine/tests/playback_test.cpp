@@ -3,6 +3,7 @@
 // and one playback on the real timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -408,11 +409,22 @@ TEST_F(Playback, RealTimerPlaysEveryStepInOrder) {
     vnSetTempo(0, 24);
     clearPosted();
     vnStartPlay();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Plays until 40 steps have come in (about a second); the generous limit only guards
+    // against a timer that never fires, so a loaded machine cannot fail the test.
+    std::vector<Posted> all;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto playedCount = [&] {
+        return std::count_if(all.begin(), all.end(),
+                             [](const Posted& p) { return p.name == "vnm_PLAYEDSTEP"; });
+    };
+    while (playedCount() < 40 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const Posted& p : posted()) all.push_back(p);
+    }
     vnStopPlay();
     platform::setManualTimers(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::vector<Posted> all = posted();
+    for (const Posted& p : posted()) all.push_back(p);
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all.front(), (Posted{"vnm_STARTPLAY", 0, 0}));
     EXPECT_EQ(all.back(), (Posted{"vnm_STOPPLAY", 0, 0}));
@@ -427,9 +439,7 @@ TEST_F(Playback, RealTimerPlaysEveryStepInOrder) {
         expectedStep = static_cast<uint16_t>(expectedStep % 4 + 1);
         ++stepsPlayed;
     }
-    // Two seconds at 24 ms: about 83 steps; a loaded machine may serve fewer.
-    EXPECT_GE(stepsPlayed, 20);
-    EXPECT_LE(stepsPlayed, 84);
+    EXPECT_GE(stepsPlayed, 40);
 }
 
 TEST_F(Playback, StartsStopsAndTempoChangesFromManyThreadsEndStopped) {

@@ -10,6 +10,7 @@
 #include "engine/api/transport.h"
 #include "engine/tests/midi_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
+#include "platform/core/clock.h"
 
 namespace vn::engine::test {
 namespace {
@@ -305,6 +306,74 @@ TEST_F(Player, DeformStaysInItsRangeAndAdvancesTheGenerator) {
         setSeed(start);
         DEFORM(60, 2, 5, 0);
         EXPECT_EQ(seed(), advance(advance(start)));
+    }
+}
+
+// The seed before the draw that left the generator at `after`.
+uint32_t seedBeforeDraw(uint32_t after) {
+    uint32_t inverse = 134775813u;  // Newton's iteration for the inverse modulo 2^32
+    for (int i = 0; i < 5; ++i) inverse *= 2u - 134775813u * inverse;
+    return (after - 1u) * inverse;
+}
+
+struct PredictCase {
+    const char* name;
+    uint8_t modMode;
+    StepRecord step;
+    int8_t keyShift;
+    int8_t velShift;
+    uint32_t seededFrom;  // the value a predicted mutation seeds from: the byte as played
+};
+
+TEST_F(Player, PredictedMutationSeedsFromTheShiftedByte) {
+    const std::vector<PredictCase> cases = {
+        {"note", 0, {60, 100, 0, 0}, 12, 0, 72},
+        {"note shifted below 0", 0, {5, 100, 0, 0}, -12, 0, 249},
+        {"attack shifted below 0", 1, {60, 3, 0, 0}, 0, -10, 249},
+        {"note above 255 before the shift", 0, {200, 100, 0, 0}, 100, 0, 44},
+    };
+    for (const PredictCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrange([&](TrackRecord& t) {
+            t.KeyShift = c.keyShift;
+            t.VelShift = c.velShift;
+            t.DoMutate[0] = 1;
+            t.ModMode[0] = c.modMode;
+            t.ModDir[0] = 0;
+            t.ModVariant[0] = 3;
+            t.ModPredict[0] = 1;
+        });
+        stepValues(0, 1, c.step);
+        const uint32_t before = platform::systemTimeMs();
+        vnDoMidi(0, 1);
+        const uint32_t after = platform::systemTimeMs();
+        takeSent();
+        const uint32_t ms = seedBeforeDraw(seed()) - c.seededFrom;
+        EXPECT_LE(ms - before, after - before);
+    }
+}
+
+TEST_F(Player, MutationOfAShiftedNoteKeepsItsLowByte) {
+    // Note 5 shifted by -12 is out of range; a change of 7 or more brings it back (to 0 to 2).
+    stepValues(0, 1, {5, 100, 0, 0});
+    arrange([](TrackRecord& t) {
+        t.KeyShift = -12;
+        t.DoMutate[0] = 1;
+        t.ModMode[0] = 0;
+        t.ModDir[0] = 0;
+        t.ModVariant[0] = 10;
+    });
+    for (uint32_t start = 0; start < 40; ++start) {
+        setSeed(start * 0x9E3779B9u);
+        const int change = int((uint64_t{advance(start * 0x9E3779B9u)} * 10) >> 32);
+        vnDoMidi(0, 1);
+        const std::vector<Sent> sent = takeSent();
+        if (change < 7) {
+            EXPECT_TRUE(sent.empty()) << change;
+        } else {
+            const auto note = static_cast<uint8_t>(change - 7);
+            EXPECT_EQ(sent, (std::vector<Sent>{{0, {0x90, note, 0}}, {0, {0x90, note, 100}}})) << change;
+        }
     }
 }
 

@@ -35,8 +35,12 @@ class QtEnvironment : public ::testing::Environment {
 }  // namespace
 
 bool SaveImage(const std::string& name, const QImage& image) {
+    // Images go beside the build's bin folder, where a person finds them all in one place.
     const char* dir = std::getenv("VN_IMAGE_DIR");
-    const QString folder = dir ? QString(dir) : QDir::current().filePath("images");
+    const char* bin = std::getenv("VN_BIN_DIR");
+    const QString folder = dir   ? QString(dir)
+                           : bin ? QDir(QString(bin)).filePath("../images")
+                                 : QDir::current().filePath("images");
     QDir().mkpath(folder);
     return image.save(QDir(folder).filePath(QString::fromStdString(name) + ".png"), "PNG");
 }

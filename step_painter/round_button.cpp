@@ -12,17 +12,17 @@ TRoundBtn::TRoundBtn(QWidget* parent) : TControl(parent, ControlKind::Windowed) 
 
 void TRoundBtn::SetColorHilite(TColor c) {
     colorHilite_ = c;
-    Invalidate();
+    Refresh();
 }
 
 void TRoundBtn::SetColorShadow(TColor c) {
     colorShadow_ = c;
-    Invalidate();
+    Refresh();
 }
 
 void TRoundBtn::SetColorFocus(TColor c) {
     colorFocus_ = c;
-    Invalidate();
+    Refresh();
 }
 
 void TRoundBtn::setCaption(const std::string& text) {
@@ -93,12 +93,12 @@ void TRoundBtn::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TRoundBtn::focusInEvent(QFocusEvent* event) {
-    Invalidate();
+    Refresh();
     TControl::focusInEvent(event);
 }
 
 void TRoundBtn::focusOutEvent(QFocusEvent* event) {
-    Invalidate();
+    Refresh();
     TControl::focusOutEvent(event);
 }
 

@@ -111,6 +111,61 @@ TEST(VexlorChk, ReleasedButtonOfTheSongEditorPixelByPixel) {
     testing::SaveImage("led_check_button_released_dark", image);
 }
 
+// The four looks of the 101 x 27 button, every pixel against a model: the LED (moved 2 right
+// and down while held) in its sunken ring and its own raised ring, the button's sunken outer
+// rings around raised inner ones, or all four sunken while held.
+TEST(VexlorChk, FourLooksOfTheSongEditorButtonPixelByPixel) {
+    struct Case {
+        const char* name;
+        bool checkedBefore, held, lit;
+        TRect led;
+    } cases[] = {
+        {"released_dark", false, false, false, Rect(6, 7, 18, 19)},
+        {"released_lit", true, false, true, Rect(6, 7, 18, 19)},
+        {"held_after_dark", false, true, false, Rect(8, 9, 20, 21)},
+        {"held_after_lit", true, true, true, Rect(8, 9, 20, 21)},
+    };
+    const TColor face = ColorToRGB(clBtnFace), hi = ColorToRGB(clBtnHighlight),
+                 sh = ColorToRGB(clBtnShadow);
+    // Colour of pixel (x, y) if it lies on ring k of r: top colour on the top and left sides
+    // with the top-left corner, bottom colour on the rest.
+    auto ring = [](const TRect& r, int k, int x, int y, TColor top, TColor bottom, TColor* out) {
+        const int l = r.Left + k, t = r.Top + k, rr = r.Right - 1 - k, bb = r.Bottom - 1 - k;
+        if (x < l || x > rr || y < t || y > bb) return false;
+        if (x != l && x != rr && y != t && y != bb) return false;
+        *out = (x == rr || y == bb) ? bottom : top;
+        return true;
+    };
+    for (const Case& c : cases) {
+        TVexlorChk b;
+        songEditorLook(b);
+        b.setChecked(c.checkedBefore);
+        b.show();
+        if (c.held) press(&b);
+        EXPECT_EQ(b.Checked(), c.held ? !c.checkedBefore : c.checkedBefore) << c.name;
+        EXPECT_EQ(b.LedRect(), c.led) << c.name;
+        const QImage image = b.Snapshot();
+        const TColor inner1 = c.held ? sh : hi, inner2 = c.held ? hi : sh;
+        const TColor ledTop = c.lit ? clWhite : clRed, ledBottom = c.lit ? clMaroon : clBlack;
+        const TRect client = Rect(0, 0, 101, 27);
+        for (int y = 0; y < 27; ++y)
+            for (int x = 0; x < 101; ++x) {
+                TColor want = face;
+                if (ring(client, 0, x, y, sh, hi, &want) || ring(client, 1, x, y, sh, hi, &want) ||
+                    ring(client, 2, x, y, inner1, inner2, &want) ||
+                    ring(client, 3, x, y, inner1, inner2, &want) ||
+                    ring(c.led, 0, x, y, sh, hi, &want) ||
+                    ring(c.led, 1, x, y, ledTop, ledBottom, &want)) {
+                } else if (c.led.Contains(x, y)) {
+                    want = c.lit ? clRed : clMaroon;
+                }
+                ASSERT_EQ(pixelAt(image, x, y), want) << c.name << " at " << x << "," << y;
+            }
+        testing::SaveImage(std::string("led_check_button_look_") + c.name, image);
+        if (c.held) release(&b);
+    }
+}
+
 TEST(VexlorChk, HeldButtonMovesTheLedAndPushesTheFaceIn) {
     TVexlorChk b;
     songEditorLook(b);

@@ -135,6 +135,34 @@ TEST(FountainFillControl, CircularBandsFillTheirCirclesOverTheLargerOnes) {
     testing::SaveImage("gradient_circular_aqua_navy_40", f.Snapshot());
 }
 
+// Every pixel of the worked 6 x 8 example takes the colour of the smallest circle whose
+// inside holds the pixel's centre (the circles are painted from the largest inwards).
+TEST(FountainFillControl, CircularWorkedExamplePixelByPixel) {
+    TFountainFill f;
+    f.setBounds(0, 0, 6, 8);
+    f.setFromColor(clWhite);
+    f.setToColor(clBlack);
+    f.setSteps(5);
+    f.setStyle(fsCircular);
+    const QImage image = f.Snapshot();
+    const TRect circles[] = {Rect(-2, -1, 8, 9), Rect(-1, 0, 7, 8), Rect(0, 1, 6, 7),
+                             Rect(1, 2, 5, 6), Rect(2, 3, 4, 5)};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 6; ++x) {
+            int band = -1;
+            for (int i = 0; i < 5; ++i) {
+                const TRect& c = circles[i];
+                const double r = c.Width() / 2.0;
+                const double dx = x + 0.5 - (c.Left + c.Right) / 2.0;
+                const double dy = y + 0.5 - (c.Top + c.Bottom) / 2.0;
+                if (dx * dx + dy * dy <= r * r) band = i;
+            }
+            ASSERT_GE(band, 0) << x << "," << y;  // the outermost circle covers the control
+            ASSERT_EQ(pixelAt(image, x, y), BlendColor(clWhite, clBlack, 5, band)) << x << "," << y;
+        }
+    testing::SaveImage("gradient_circular_worked_6x8", image.scaled(60, 80));
+}
+
 TEST(FountainFillControl, OneStepOrEqualColoursPaintsFromColourAndBuildsNoPalette) {
     TFountainFill f;
     f.setSteps(1);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -204,6 +205,50 @@ TEST_F(RoundButton, ColourSettersRepaint) {
     EXPECT_EQ(button->ColorShadow(), clRed);
     QApplication::processEvents();
     EXPECT_EQ(FromPixel(button->Image().pixel(18, 34)), clRed);
+}
+
+// The picture changes before the event loop runs again: every colour setter and every focus
+// change repaints at once, whatever the value was before.
+TEST_F(RoundButton, ColourSettersAndFocusChangesRepaintAtOnce) {
+    TFont f;
+    f.Name = "Arial";
+    f.Height = -11;
+    f.Style = fsBold;
+    f.Color = clYellow;
+    button->setFont(f);
+    button->setCaption("I");
+    other->setFocus();
+    QApplication::processEvents();
+    button->Refresh();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int x, y;
+        TColor colour;
+    } cases[] = {
+        {"ColorShadow", [&] { button->SetColorShadow(clRed); }, 18, 34, clRed},
+        {"ColorHilite", [&] { button->SetColorHilite(clBlue); }, 18, 1, clBlue},
+        {"same ColorHilite", [&] { button->SetColorHilite(clBlue); }, 18, 1, clBlue},
+    };
+    for (const Case& c : cases) {
+        button->Canvas().SetPixel(c.x, c.y, clLime);  // a mark that only a repaint removes
+        c.change();
+        EXPECT_EQ(FromPixel(button->Image().pixel(c.x, c.y)), c.colour) << c.name;
+    }
+    auto captionHas = [&](TColor colour) {
+        const QImage& image = button->Image();
+        for (int y = 8; y < 28; ++y)
+            for (int x = 8; x < 28; ++x)
+                if (FromPixel(image.pixel(x, y)) == colour) return true;
+        return false;
+    };
+    button->setFocus();
+    EXPECT_TRUE(captionHas(clLime));  // the focus colour, painted on arrival
+    button->SetColorFocus(clAqua);
+    EXPECT_TRUE(captionHas(clAqua));
+    other->setFocus();
+    EXPECT_TRUE(captionHas(clYellow));  // and the font colour again on departure
+    EXPECT_FALSE(captionHas(clAqua));
 }
 
 }  // namespace

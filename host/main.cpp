@@ -129,6 +129,13 @@ int run(const vn::host::HostOptions& options) {
                      vn::platform::sessionName().c_str());
         return 1;
     }
+    // The engine already started means a host of this session died without closing it (the
+    // lock above says none runs now): its devices still read as opened and would refuse to
+    // open. Close that engine first, as before any new start.
+    if (vnMidiInited()) {
+        vnStopPlay();
+        vnCloseMidi();
+    }
     if (vnInitMidi() < 0) {
         std::fprintf(stderr, "no MIDI output device\n");
         return 1;

@@ -168,6 +168,39 @@ TEST_F(SongFileTest, SavedSongHasItsChunksInOrderWithTheirSizes) {
     EXPECT_EQ(u16At(f, table + 4), 1);
 }
 
+TEST_F(SongFileTest, PhrasesColumnsAndMuteSetsFollowTheTracksInListOrder) {
+    addTracks(1);
+    vnNewPhrase();
+    vnSetElement(1, 1, 77);
+    vnSetSongCell(0, 0, 5);
+    for (const char* name : {"first", "second"}) {
+        const platform::ShortString s = ss(name);
+        vnSaveMutes(&s, 3);
+    }
+    const Bytes f = savedSong();
+    struct Header {
+        uint16_t type, version, size;
+    };
+    const Header expected[] = {{1, 1, 452}, {2, 1, 1536}, {0, 2, 42553}, {3, 1, 18},
+                               {3, 1, 18},  {4, 1, 4000}, {5, 1, 291},   {5, 1, 291}};
+    std::size_t at = 4;
+    std::vector<std::size_t> data;
+    for (const Header& h : expected) {
+        ASSERT_LE(at + 6 + h.size, f.size());
+        EXPECT_EQ(u16At(f, at), h.type) << "chunk at " << at;
+        EXPECT_EQ(u16At(f, at + 2), h.version) << "chunk at " << at;
+        EXPECT_EQ(u16At(f, at + 4), h.size) << "chunk at " << at;
+        data.push_back(at + 6);
+        at += 6 + h.size;
+    }
+    EXPECT_EQ(at, f.size());
+    EXPECT_EQ(f[data[4]], 77);             // the second phrase's first element
+    EXPECT_EQ(u16At(f, data[5]), 5);       // the column's first cell
+    EXPECT_EQ(f[data[6]], 5);              // "first"
+    EXPECT_EQ(f[data[7]], 6);              // "second"
+    EXPECT_EQ(u16At(f, data[7] + 33), 3);  // the value as saved
+}
+
 TEST_F(SongFileTest, SavedTrackFieldsSitAtTheirOffsets) {
     addTracks(2);
     const platform::ShortString name = ss("Bass");

@@ -308,6 +308,22 @@ TEST_F(HostSystemTest, SecondHostInTheSameSessionIsRefused) {
     EXPECT_EQ(ask(*client, "playing", "playing "), "playing 1");
 }
 
+TEST_F(HostSystemTest, HostStartsAgainAfterTheLastOneWasKilledWhilePlaying) {
+    auto first = startHost({"--play", "--in", "0"});
+    auto client = startClient();
+    first->signal(SIGKILL);
+    EXPECT_EQ(first->wait(kWait), 128 + SIGKILL);
+
+    // The dead host's engine is closed: its client is told, and the new host opens the
+    // devices that still read as opened.
+    auto second = startHost({"--play", "--in", "0"});
+    EXPECT_TRUE(clientGot(*client, "vnm_SHUTDOWN", 0, 0)) << dump(*client);
+    EXPECT_EQ(client->wait(kWait), 0);
+    auto late = startClient();
+    EXPECT_EQ(ask(*late, "tracks", "tracks "), "tracks 1");
+    EXPECT_EQ(ask(*late, "playing", "playing "), "playing 1");
+}
+
 struct HostFailure {
     const char* name;
     const char* midi;

@@ -18,8 +18,8 @@ void TColorStringGrid::ColorCell(int ACol, int ARow, gui::TColor BrushColor,
     if (Canvas().Target() == nullptr || Canvas().Target()->isNull()) PaintCells();
     Canvas().Brush.Color = BrushColor;
     Canvas().Font.Color = FontColor;
-    const gui::TRect cell = CellRect(ACol, ARow);
-    gui::TRect r = cell.IsEmpty() ? gui::TRect{} : cell.Inflate(-1, -1);
+    // A cell out of view has the empty rectangle, which shrinks to nothing drawable.
+    const gui::TRect r = CellRect(ACol, ARow).Inflate(-1, -1);
     gui::Guarded([&] { DrawCell(ACol, ARow, r, gui::gdFixed); });
     Canvas().Flush();
     if (!r.IsEmpty()) viewport()->update(r.Left, r.Top, r.Width(), r.Height());

@@ -182,6 +182,31 @@ TEST_F(BagTest, PlacementIsAppliedOnlyWhenWellFormed) {
     }
 }
 
+TEST_F(BagTest, ShowCommandOfThePlacementSetsTheWindowState) {
+    struct Case {
+        const char* value;
+        Qt::WindowStates state;
+        const char* stored;  // flags and show command read back
+    };
+    const Case cases[] = {
+        {"0,1,-1,-1,-1,-1,120,80,700,500", Qt::WindowNoState, "0,1,"},
+        {"0,2,-1,-1,-1,-1,120,80,700,500", Qt::WindowMinimized, "0,2,"},
+        {"0,6,-1,-1,-1,-1,120,80,700,500", Qt::WindowMinimized, "0,2,"},
+        {"0,7,-1,-1,-1,-1,120,80,700,500", Qt::WindowMinimized, "0,2,"},
+        {"2,2,-1,-1,-1,-1,120,80,700,500", Qt::WindowMinimized | Qt::WindowMaximized, "2,2,"},
+        {"0,3,-1,-1,-1,-1,120,80,700,500", Qt::WindowMaximized, "0,3,"},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        TBag b = bag("MELWIXIT.EXE");
+        b.SetValue("MELWIXWINDOW", c.value);
+        b.RestoreWindowPlacement("MELWIXWINDOW", &form);
+        EXPECT_EQ(form.windowState(), c.state) << c.value;
+        b.StoreWindowPlacement("MELWIXWINDOW", &form);
+        EXPECT_EQ(b.GetValue("MELWIXWINDOW").substr(0, 4), c.stored) << c.value;
+    }
+}
+
 TEST_F(BagTest, StoredPlacementRoundTrips) {
     QWidget form;
     form.setGeometry(120, 80, 580, 420);

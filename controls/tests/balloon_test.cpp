@@ -407,3 +407,74 @@ TEST(BalloonHook, FlipsBelowNearTheTopOfTheScreen) {
     EXPECT_EQ(w->CurrentPosition, bpBelowRight);
     EXPECT_EQ(w->pos(), QPoint(301, 11));
 }
+
+TEST(BalloonHook, StyleChoosesFontAndColoursAndChangesShowAtTheNextShowing) {
+    HookScene scene;
+    gui::TApplication* app = gui::Application();
+    scene.hint.setColor(gui::clLime);
+    scene.hint.setBorderColor(gui::clRed);
+    gui::TFont own;
+    own.Name = "Arial";
+    own.Height = -15;
+    own.Color = gui::clBlue;
+    scene.hint.setFont(own);
+    SetStatusFontReader([](LogFontRecord& r) {
+        r.height = -9;
+        r.faceName = "Arial";
+        return true;
+    });
+    struct Case {
+        THintStyle style;
+        TBalloonPosition position;
+        gui::TColor fill, frame;
+        gui::TFont font;
+    };
+    gui::TFont system;
+    system.Name = "Arial";
+    system.Height = 12;  // 9 points at 96 pixels per inch
+    system.Color = gui::GetSysColor(gui::COLOR_INFOTEXT);
+    const Case cases[] = {
+        {hsDefault, bpAboveRight, app->HintColor, gui::clWindowFrame, DefaultHintFont()},
+        {hsCustom, bpBelowRight, gui::clLime, gui::clRed, own},
+        {hsSystem, bpAboveRight, gui::GetSysColor(gui::COLOR_INFOBK), gui::clWindowFrame, system},
+    };
+    for (const Case& c : cases) {
+        scene.hint.setStyle(c.style);
+        scene.hint.setPosition(c.position);
+        TBalloonHintWindow* w = scene.show();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->CurrentPosition, c.position) << c.style;
+        EXPECT_EQ(w->FillColor, c.fill) << c.style;
+        EXPECT_EQ(w->FrameColor, c.frame) << c.style;
+        EXPECT_EQ(w->Font().Name, c.font.Name) << c.style;
+        EXPECT_EQ(w->Font().Height, c.font.Height) << c.style;
+        EXPECT_EQ(w->Font().Color, c.font.Color) << c.style;
+        app->CancelHint();
+    }
+    SetStatusFontReader(nullptr);
+}
+
+TEST(BalloonHook, RegionWithoutShadowIsTheBalloonAlone) {
+    HookScene scene;
+    scene.hint.setOperation(boUseRegions);
+    scene.hint.setShadowDepth(0);
+    TBalloonHintWindow* w = scene.show();
+    ASSERT_NE(w, nullptr);
+    const BalloonGeometry g = GetBalloonGeometry(w->CurrentPosition, w->width(), w->height(), 0);
+    EXPECT_EQ(w->mask(), CreateBalloonRgn(bsRoundRect, g.body, g.points, 0).qt());
+    EXPECT_EQ(BalloonHook(), 0);
+}
+
+TEST(BalloonHook, ShowingAgainWhileShownKeepsOneHook) {
+    HookScene scene;
+    TBalloonHintWindow* w = scene.show();
+    ASSERT_NE(w, nullptr);
+    const int first = BalloonHook();
+    scene.show();
+    EXPECT_NE(BalloonHook(), first);
+    // The earlier hook is gone: two moves after the second showing hide it, one does not.
+    scene.windowEvent(QEvent::MouseMove);
+    EXPECT_TRUE(w->isVisible());
+    scene.windowEvent(QEvent::MouseMove);
+    EXPECT_FALSE(w->isVisible());
+}

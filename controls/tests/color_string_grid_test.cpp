@@ -139,8 +139,14 @@ TEST(ColorStringGrid, ColorCellOutOfViewShowsNothingAndHandlerMayOverride) {
     TColorStringGrid g;
     songLayout(g);
     const QImage before = g.Snapshot();
+    gui::TRect given;
+    g.OnDrawCell = [&](gui::TStringGrid*, int, int, const gui::TRect& rect, TGridDrawState) {
+        given = rect;
+    };
     g.ColorCell(1500, 0, gui::clBlue, gui::clWhite);
     EXPECT_EQ(*g.Canvas().Target(), before);
+    EXPECT_EQ(given, gui::Rect(1, 1, -1, -1));  // the empty cell rectangle, shrunk
+    g.OnDrawCell = nullptr;
     g.OnGetCellColor = [](TColorStringGrid*, int, int, TGridDrawState, gui::TBrush& b,
                           gui::TFont&) { b.Color = gui::clYellow; };
     g.ColorCell(2, 0, gui::clBlue, gui::clWhite);

@@ -179,6 +179,11 @@ std::vector<std::string> TIniFile::ReadSectionValues(const std::string& section)
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     const std::string failure = "Unable to write to " + path_;
+    // A line break would write lines of its own: other keys, even other sections.
+    const auto breaksLine = [](const std::string& s) {
+        return s.find_first_of("\r\n") != std::string::npos;
+    };
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value)) throw Exception(failure);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     FileLock lock(path_);

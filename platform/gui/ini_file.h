@@ -29,7 +29,8 @@ class TIniFile {
     // empty value give no line.
     std::vector<std::string> ReadSectionValues(const std::string& section) const;
     // Replaces the key's value or adds the key (the section and file created when missing).
-    // Raises Exception "Unable to write to <file>" when the file cannot be written.
+    // Raises Exception "Unable to write to <file>" when the file cannot be written, and
+    // without touching the file when a name or the value holds a line break.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // Removes a key; nothing when it is absent.
     void DeleteKey(const std::string& section, const std::string& key);

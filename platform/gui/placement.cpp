@@ -15,12 +15,14 @@ bool GetWindowPlacement(const QWidget* window, TWindowPlacement& out) {
     p.top = static_cast<int16_t>(g.top());
     p.right = static_cast<int16_t>(g.left() + g.width());
     p.bottom = static_cast<int16_t>(g.top() + g.height());
-    if (window->isMinimized())
+    if (window->isMinimized()) {
         p.showCmd = SW_SHOWMINIMIZED;
-    else if (window->isMaximized())
+        if (window->windowState() & Qt::WindowMaximized) p.flags = WPF_RESTORETOMAXIMIZED;
+    } else if (window->isMaximized()) {
         p.showCmd = SW_SHOWMAXIMIZED;
-    else
+    } else {
         p.showCmd = SW_SHOWNORMAL;
+    }
     out = p;
     return true;
 }
@@ -34,7 +36,12 @@ bool SetWindowPlacement(QWidget* window, const TWindowPlacement& p) {
             window->hide();
             break;
         case SW_SHOWMINIMIZED:
-            window->setWindowState(Qt::WindowMinimized);
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            window->setWindowState(p.flags & WPF_RESTORETOMAXIMIZED
+                                       ? Qt::WindowMinimized | Qt::WindowMaximized
+                                       : Qt::WindowMinimized);
             break;
         case SW_SHOWMAXIMIZED:
             window->setWindowState(Qt::WindowMaximized);

@@ -11,7 +11,17 @@ class QWidget;
 
 namespace vn::gui {
 
-enum : uint16_t { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3 };
+enum : uint16_t {
+    SW_HIDE = 0,
+    SW_SHOWNORMAL = 1,
+    SW_SHOWMINIMIZED = 2,
+    SW_SHOWMAXIMIZED = 3,
+    SW_MINIMIZE = 6,
+    SW_SHOWMINNOACTIVE = 7,
+    SW_FORCEMINIMIZE = 11
+};
+// A minimised window that comes back maximised.
+enum : uint16_t { WPF_RESTORETOMAXIMIZED = 2 };
 
 struct TWindowPlacement {
     uint16_t length = 22;
@@ -24,8 +34,8 @@ struct TWindowPlacement {
 
 // False when there is no window.
 bool GetWindowPlacement(const QWidget* window, TWindowPlacement& out);
-// Sets the normal geometry, then the state of the show command (minimised, maximised, normal;
-// SW_HIDE hides). A window not yet shown takes them for its first showing.
+// Sets the normal geometry, then the state of the show command (any of the minimising ones,
+// maximised, normal; SW_HIDE hides). A window not yet shown takes them for its first showing.
 bool SetWindowPlacement(QWidget* window, const TWindowPlacement& placement);
 
 }  // namespace vn::gui

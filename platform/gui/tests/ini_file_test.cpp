@@ -72,3 +72,27 @@ TEST_F(IniFileTest, WritesCreateFileAndSectionAndKeepOtherLines) {
     EXPECT_EQ(read(), "[First]\na=4\n\n[Second]\nB=2\n");
     EXPECT_FALSE(fs::exists(path() + ".tmp." + std::to_string(::getpid())));
 }
+
+TEST_F(IniFileTest, LineBreaksInAWriteAreRefusedAndTheFileKept) {
+    write("[S]\nA=1\n");
+    TIniFile ini(path());
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"S", "B", "x\n[Other]\nKEY=y"},
+        {"S", "B\rC", "v"},
+        {"S]\n[T", "B", "v"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ADD_FAILURE() << c.key;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + path());
+        }
+    }
+    EXPECT_EQ(read(), "[S]\nA=1\n");
+}

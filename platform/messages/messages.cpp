@@ -7,9 +7,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -49,7 +51,10 @@ struct Local {
     MessageHook hook;
     std::vector<std::unique_ptr<Attachment>> attachments;  // kept: posters may hold one
     Attachment* current = nullptr;
-    int sendFd = -1;
+    // current, for posters: they take no lock, so that a thread that claims a queue or
+    // attaches (which may wait for another process) never holds up the timer or input threads.
+    std::atomic<Attachment*> published{nullptr};
+    std::atomic<int> sendFd{-1};
 };
 
 // Never destroyed: timer and input threads may still post while the process exits.
@@ -159,6 +164,7 @@ Attachment* attachLocked(Local& l) {
     if (l.current && l.current->session == session) return l.current;
     if (l.current) releaseSlot(*l.current);
     l.current = nullptr;
+    l.published.store(nullptr, std::memory_order_release);
     auto mapping = SharedSegment::createOrOpen("messages", sizeof(Store));
     if (!mapping) return nullptr;
     Store* store = initialise(*mapping);
@@ -169,6 +175,7 @@ Attachment* attachLocked(Local& l) {
     a->mapping = std::move(mapping);
     l.current = a.get();
     l.attachments.push_back(std::move(a));
+    l.published.store(l.current, std::memory_order_release);
     return l.current;
 }
 
@@ -185,14 +192,33 @@ Attachment* attachWithQueue() {
     return a && claimSlot(*a) ? a : nullptr;
 }
 
+// True when VEXLOR_SESSION names this session, as sessionName() would give it (no allocation).
+bool isCurrentSession(const std::string& session) {
+    const char* name = std::getenv("VEXLOR_SESSION");
+    if (!name || !*name) return session == "default";
+    std::size_t i = 0;
+    for (; name[i]; ++i)
+        if (i >= session.size() || session[i] != (name[i] == '/' ? '_' : name[i])) return false;
+    return i == session.size();
+}
+
+// The attachment a poster uses: the published one without a lock, else attach().
+Attachment* attachForPost() {
+    Attachment* a = local().published.load(std::memory_order_acquire);
+    return a && isCurrentSession(a->session) ? a : attach();
+}
+
 void sendWake(Local& l, const Attachment& a, int slot, uint32_t generation) {
-    int fd;
-    {
-        std::lock_guard<std::mutex> guard(l.mutex);
-        if (l.sendFd < 0) l.sendFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        fd = l.sendFd;
+    int fd = l.sendFd.load(std::memory_order_acquire);
+    if (fd < 0) {
+        int mine = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (mine < 0) return;
+        // Two first posters at once: one socket is kept, the other closed.
+        if (l.sendFd.compare_exchange_strong(fd, mine, std::memory_order_acq_rel))
+            fd = mine;
+        else
+            close(mine);
     }
-    if (fd < 0) return;
     sockaddr_un addr;
     socklen_t len = wakeAddress(a.session, slot, generation, addr);
     char byte = 1;
@@ -325,7 +351,7 @@ bool isWindow(WindowHandle window) {
 }
 
 bool postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam) {
-    Attachment* a = attach();
+    Attachment* a = attachForPost();
     if (!a) return false;
     uint64_t owner = 0;
     Queue* q = queueOf(*a->store, window, &owner);

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/messages/message_store.h"
 #include "platform/shared_state/shared_segment.h"
 #include "platform/tests/support/peer_process.h"
+#include "tests/support/test_session.h"
 
 namespace vn::platform {
 namespace {
@@ -179,6 +181,36 @@ TEST(Messages, FullQueueDropsAndCountsWithoutBlockingThePoster) {
     }
     EXPECT_EQ(taken + refused, 140000);
     destroyWindow(window);
+}
+
+TEST(Messages, PostingGoesOnWhileAnotherThreadWaitsForTheSessionTables) {
+    vn::test::newSession();  // this process holds no queue in it yet
+    uint16_t message = registerMessage("vnm_TestNoWait");
+    PeerProcess receiver({"receive", std::to_string(message), "1"});
+    auto window = static_cast<WindowHandle>(std::stoi(receiver.readLine()));
+    ASSERT_TRUE(isWindow(window));
+    auto mapping = SharedSegment::open("messages", sizeof(messages::Store));
+    ASSERT_NE(mapping, nullptr);
+    auto& store = *static_cast<messages::Store*>(mapping->data());
+    // As another process busy in the session's tables: this process's first window, which
+    // claims its queue, waits for them.
+    store.mutex.lock();
+    std::thread claimer([] { createWindow(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<bool> done{false}, posted{false};
+    std::thread poster([&] {
+        posted = postMessage(window, message, 0, 0);
+        done = true;
+    });
+    // Only a poster that waits never comes back while the tables are held.
+    for (int i = 0; i < 60000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool doneWhileHeld = done;
+    store.mutex.unlock();
+    poster.join();
+    claimer.join();
+    EXPECT_TRUE(doneWhileHeld);
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(receiver.readLine(), "received 1 inorder");
 }
 
 TEST(Messages, PostIntoARingLeftInconsistentIsDroppedNotSpunOn) {

@@ -179,7 +179,9 @@ TEST_F(Loopback, LinesAppendedToAnInputFileReachTheCallback) {
     rescanDevices();
     ASSERT_EQ(openInput(1, onInput, 9), kNoError);
     ASSERT_EQ(startInput(1), kNoError);
-    std::ofstream(file, std::ios::app) << "1 c0 05\n1 f0 43 f7\n";
+    // An overlong line is skipped whole, also when it arrives in pieces.
+    std::ofstream(file, std::ios::app) << "1 90" << std::string(3u << 20, ' ') << "3c 64\n"
+                                       << "1 c0 05\n1 f0 43 f7\n";
     std::unique_lock<std::mutex> lock(gReceived.mutex);
     gReceived.changed.wait_for(lock, std::chrono::minutes(2),
                                [] { return !gReceived.longs.empty(); });

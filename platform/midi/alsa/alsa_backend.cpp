@@ -33,12 +33,15 @@ struct CoderFree {
 using Coder = std::unique_ptr<snd_midi_event_t, CoderFree>;
 
 constexpr std::size_t kCoderBuffer = 65536;
+// A longer system-exclusive message is dropped: a device that never ends one must not make
+// the buffer grow without end.
+constexpr std::size_t kMaxSysex = 1 << 20;
 
-Seq openSeq(int mode) {
+Seq openSeq(int mode, int flags = 0) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { snd_lib_error_set_handler(silentErrors); });
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", mode, 0) < 0) return nullptr;
+    if (snd_seq_open(&seq, "default", mode, flags) < 0) return nullptr;
     snd_seq_set_client_name(seq, "vexlorNUK");
     return Seq(seq);
 }
@@ -148,7 +151,9 @@ public:
     static std::unique_ptr<AlsaInput> open(const PortAddress& source, InputSink sink,
                                            void* context, unsigned* error) {
         auto in = std::make_unique<AlsaInput>();
-        in->seq_ = openSeq(SND_SEQ_OPEN_INPUT);
+        // Non-blocking, so that the reader takes what is there and goes back to poll, where
+        // closing the port can reach it.
+        in->seq_ = openSeq(SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
         snd_midi_event_t* coder = nullptr;
         if (!in->seq_ || snd_midi_event_new(kCoderBuffer, &coder) < 0 || pipe2(in->stop_, O_CLOEXEC) != 0) {
             *error = kErrNoDriver;
@@ -215,8 +220,14 @@ private:
         if (ev.type == SND_SEQ_EVENT_SYSEX) {
             // A long message may come in several events; it is delivered once complete.
             const auto* data = static_cast<const uint8_t*>(ev.data.ext.ptr);
+            if (ev.data.ext.len > 0 && data[0] == 0xF0) sysex.clear();  // a new message begins
             sysex.insert(sysex.end(), data, data + ev.data.ext.len);
+            if (sysex.size() > kMaxSysex) sysex.clear();  // its rest will not start with 0xF0
             if (sysex.empty() || sysex.back() != 0xF7) return;
+            if (sysex.front() != 0xF0) {
+                sysex.clear();
+                return;
+            }
             event.kind = InputEvent::Long;
             event.data = sysex.data();
             event.length = sysex.size();

@@ -181,8 +181,12 @@ void InputHub::feedLine(const std::string& line) {
 // Follows the feed path: a FIFO is held open for writing too, so that it never reports end of
 // file between writers; a plain file is read as it grows.
 void InputHub::readFeedFile(const std::string& path) {
+    // A longer line holds no message the devices take; it is skipped whole, and memory stays
+    // bounded whatever a writer sends.
+    constexpr std::size_t kMaxLine = 1 << 20;
     int fd = -1;
     bool fifo = false;
+    bool skipping = false;  // inside an overlong line, up to its end
     std::string pending;
     for (;;) {
         if (fd < 0) {
@@ -202,10 +206,15 @@ void InputHub::readFeedFile(const std::string& path) {
             ssize_t n = read(fd, buffer, sizeof buffer);
             if (n <= 0) break;
             pending.append(buffer, static_cast<std::size_t>(n));
-        }
-        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-            feedLine(pending.substr(0, eol));
-            pending.erase(0, eol + 1);
+            for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+                if (!skipping) feedLine(pending.substr(0, eol));
+                skipping = false;
+                pending.erase(0, eol + 1);
+            }
+            if (pending.size() > kMaxLine) {
+                pending.clear();
+                skipping = true;
+            }
         }
     }
     if (fd >= 0) ::close(fd);

@@ -409,7 +409,7 @@ TEST_F(Playback, RealTimerPlaysEveryStepInOrder) {
     vnSetTempo(0, 24);
     clearPosted();
     vnStartPlay();
-    // Plays until 40 steps have come in (about a second); the generous limit only guards
+    // Plays until 100 steps have come in (2.4 s); the generous limit only guards
     // against a timer that never fires, so a loaded machine cannot fail the test.
     std::vector<Posted> all;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -417,7 +417,7 @@ TEST_F(Playback, RealTimerPlaysEveryStepInOrder) {
         return std::count_if(all.begin(), all.end(),
                              [](const Posted& p) { return p.name == "vnm_PLAYEDSTEP"; });
     };
-    while (playedCount() < 40 && std::chrono::steady_clock::now() < limit) {
+    while (playedCount() < 100 && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (const Posted& p : posted()) all.push_back(p);
     }
@@ -439,7 +439,7 @@ TEST_F(Playback, RealTimerPlaysEveryStepInOrder) {
         expectedStep = static_cast<uint16_t>(expectedStep % 4 + 1);
         ++stepsPlayed;
     }
-    EXPECT_GE(stepsPlayed, 40);
+    EXPECT_GE(stepsPlayed, 100);
 }
 
 TEST_F(Playback, StartsStopsAndTempoChangesFromManyThreadsEndStopped) {

@@ -199,14 +199,7 @@ void TApplication::ShowException(std::exception_ptr error) {
         OnException(error);
         return;
     }
-    std::string text = "Unknown exception";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        text = e.what();
-    } catch (...) {
-    }
-    MessageBox(text, Title(), MB_OK | MB_ICONSTOP);
+    MessageBox(ExceptionMessage(error), Title(), MB_OK | MB_ICONSTOP);
 }
 
 bool TApplication::HelpContext(int context) { return HelpCommand(HELP_CONTEXT, context); }

@@ -14,13 +14,7 @@ ExceptionHandler& handler() {
 }
 
 void showDefault(std::exception_ptr error) {
-    std::string text = "Unknown exception";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        text = e.what();
-    } catch (...) {
-    }
+    const std::string text = ExceptionMessage(error);
     // The message box of the application: its title as caption, error icon, one OK button.
     platform::showMessageBox(text, ApplicationTitle(), platform::BoxIcon::Error,
                              platform::BoxButtons::Ok);
@@ -41,6 +35,16 @@ void HandleException(std::exception_ptr error) {
         }
     }
     showDefault(error);
+}
+
+std::string ExceptionMessage(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Unknown exception";
 }
 
 }  // namespace vn::gui

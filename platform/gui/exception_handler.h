@@ -3,6 +3,7 @@
 // shows its message in a message box and the program goes on.
 #include <exception>
 #include <functional>
+#include <string>
 
 namespace vn::gui {
 
@@ -11,6 +12,9 @@ using ExceptionHandler = std::function<void(std::exception_ptr)>;
 // Replaces the handler (the application object's OnException); nullptr restores the default,
 // which shows the message with an error icon and an OK button.
 void SetExceptionHandler(ExceptionHandler handler);
+// The message an exception carries ("Unknown exception" for one that is no std::exception).
+std::string ExceptionMessage(std::exception_ptr error);
+
 // Hands an exception to the handler.
 void HandleException(std::exception_ptr error);
 

@@ -29,6 +29,8 @@
 #include "platform/midi/synth/synth_backend.h"
 #include "platform/midi/synth/wav_file.h"
 #include "platform/shared_state/session.h"
+#include "platform/tests/support/peer_process.h"
+#include "platform/tests/support/test_env.h"
 #include "tests/support/test_session.h"
 
 extern char** environ;
@@ -37,6 +39,9 @@ namespace vn::platform::midi {
 namespace {
 
 using namespace std::chrono_literals;
+using vn::platform::test::ScopedEnv;
+using vn::platform::test::shortMessage;
+using vn::platform::test::TempFolder;
 using synth::ForwardEntry;
 using synth::ForwardRing;
 using synth::kForwardCapacity;
@@ -48,46 +53,7 @@ constexpr const char* kPeerPrefix = "peer: ";
 constexpr unsigned kSynthDevice = 0;            // the synthesizer comes first
 constexpr std::size_t kWindow = 44100 * 2 / 5;  // 0.2 s of stereo samples
 
-uint32_t shortMessage(uint8_t status, uint8_t data1, uint8_t data2 = 0) {
-    return status | (uint32_t{data1} << 8) | (uint32_t{data2} << 16);
-}
 
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = testing::TempDir() + "vn-synthfwd-XXXXXX";
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 std::string readText(const std::string& path) {
     std::ifstream in(path);
@@ -247,61 +213,28 @@ TEST(SynthForwardPeer, DISABLED_Owner) {
 }
 
 // The owner process, with its standard error in a file.
-class OwnerProcess {
+// The owner: this program again, running only the peer test above, with its own WAV file.
+std::vector<std::string> ownerEnvironment(const std::string& wav) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("VEXLOR_SYNTH_WAV=", 0) != 0 && entry.rfind("VEXLOR_MIDI=", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("VEXLOR_SYNTH_WAV=" + wav);
+    env.push_back(std::string(kPeerSessionVariable) + "=" + sessionName());
+    return env;
+}
+
+class OwnerProcess : public vn::platform::test::PeerProcess {
   public:
-    OwnerProcess(const std::string& wav, const std::string& errors) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            if (entry.rfind("VEXLOR_SYNTH_WAV=", 0) != 0 && entry.rfind("VEXLOR_MIDI=", 0) != 0)
-                env.push_back(entry);
-        }
-        env.push_back("VEXLOR_SYNTH_WAV=" + wav);
-        env.push_back(std::string(kPeerSessionVariable) + "=" + sessionName());
-        const std::vector<std::string> args = {"/proc/self/exe",
-                                               "--gtest_filter=SynthForwardPeer.DISABLED_Owner",
-                                               "--gtest_also_run_disabled_tests"};
-        std::vector<char*> argv, envp;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            if (err >= 0) ::dup2(err, 2);
-            ::execve(program.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        if (err >= 0) ::close(err);
-        toChild_ = in[1];
-        fromChild_ = ::fdopen(out[0], "r");
-    }
-    ~OwnerProcess() {
-        closeInput();
-        if (fromChild_) std::fclose(fromChild_);
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            wait();
-        }
-    }
-    OwnerProcess(const OwnerProcess&) = delete;
-    OwnerProcess& operator=(const OwnerProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
+    OwnerProcess(const std::string& wav, const std::string& errors)
+        : OwnerProcess(ownerEnvironment(wav), errors) {}
 
     // The next thing the peer said (its test framework's lines skipped); empty when it ended.
     std::string nextSaying() {
         char buffer[512];
-        while (fromChild_ && std::fgets(buffer, sizeof buffer, fromChild_)) {
+        while (output() && std::fgets(buffer, sizeof buffer, output())) {
             std::string line(buffer);
             if (line.rfind(kPeerPrefix, 0) != 0) continue;
             line.erase(0, std::strlen(kPeerPrefix));
@@ -311,30 +244,12 @@ class OwnerProcess {
         return {};
     }
 
-    void closeInput() {
-        if (toChild_ >= 0) ::close(toChild_);
-        toChild_ = -1;
-    }
-    void killHard() {
-        if (pid_ > 0) ::kill(pid_, SIGKILL);
-    }
-    int wait() {
-        if (pid_ > 0 && !reaped_) {
-            int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-            reaped_ = true;
-            status_ = status;
-        }
-        return status_;
-    }
-
   private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-    FILE* fromChild_ = nullptr;
-    bool reaped_ = false;
-    int status_ = 0;
+    OwnerProcess(const std::vector<std::string>& env, const std::string& errors)
+        : PeerProcess(std::filesystem::read_symlink("/proc/self/exe").string(),
+                      {"--gtest_filter=SynthForwardPeer.DISABLED_Owner",
+                       "--gtest_also_run_disabled_tests"},
+                      &env, errors) {}
 };
 
 // This process plays the part of a client program: it renders nowhere of its own.
@@ -356,7 +271,7 @@ class SynthForward : public testing::Test {
             folder_.file("vexlornuk-synth-" + std::to_string(::getpid()) + ".wav")));
     }
 
-    TempFolder folder_;
+    TempFolder folder_{"vn-synthfwd"};
     const std::string ownerWav_ = folder_.file("owner.wav");
     const std::string ownerErrors_ = folder_.file("owner.err");
     const std::string clientWav_ = folder_.file("client.wav");

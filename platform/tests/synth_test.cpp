@@ -16,11 +16,15 @@
 #include "platform/midi/synth/midi_stream.h"
 #include "platform/midi/synth/synth_backend.h"
 #include "platform/midi/synth/wav_file.h"
+#include "platform/tests/support/test_env.h"
 
 namespace vn::platform::midi {
 namespace {
 
 using namespace std::chrono_literals;
+using vn::platform::test::ScopedEnv;
+using vn::platform::test::shortMessage;
+using vn::platform::test::TempFolder;
 using synth::readWav;
 using synth::rmsOf;
 using synth::WavContents;
@@ -29,44 +33,7 @@ constexpr unsigned kRate = 44100;
 constexpr std::size_t kSamplesPerSecond = kRate * 2;  // stereo
 constexpr std::size_t kHeaderBytes = 44;
 
-uint32_t shortMessage(uint8_t status, uint8_t data1, uint8_t data2 = 0) {
-    return status | (uint32_t{data1} << 8) | (uint32_t{data2} << 16);
-}
 
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = testing::TempDir() + "vn-synth-XXXXXX";
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 double tailRms(const WavContents& wav, std::size_t count) {
     if (wav.samples.size() < count) return 0.0;
@@ -137,7 +104,7 @@ TEST(SynthStream, LongMessagesSplitIntoChannelMessagesAndSysex) {
 // ---- the WAV file ----
 
 TEST(SynthWav, HeaderMatchesTheFileAfterEveryBlock) {
-    TempFolder folder;
+    TempFolder folder{"vn-synth"};
     const std::string path = folder.file("grow.wav");
     synth::WavWriter writer;
     std::string error;
@@ -157,7 +124,7 @@ TEST(SynthWav, HeaderMatchesTheFileAfterEveryBlock) {
 }
 
 TEST(SynthWav, OwnFileOnlyRefusesASymbolicLink) {
-    TempFolder folder;
+    TempFolder folder{"vn-synth"};
     const std::string target = folder.file("target.txt");
     std::ofstream(target) << "keep";
     const std::string link = folder.file("link.wav");
@@ -172,7 +139,7 @@ TEST(SynthWav, OwnFileOnlyRefusesASymbolicLink) {
 // ---- finding the files ----
 
 TEST(SynthFiles, SoundFontOverrideDecidesWhetherTheDeviceExists) {
-    TempFolder folder;
+    TempFolder folder{"vn-synth"};
     const std::string notAFont = folder.file("not.sf2");
     std::ofstream(notAFont) << "RIFF0000WAVEfmt ";
     const std::string installed = [] {
@@ -192,7 +159,7 @@ TEST(SynthFiles, SoundFontOverrideDecidesWhetherTheDeviceExists) {
 }
 
 TEST(SynthFiles, DefaultWavPathIsPerProcessInTheRuntimeFolder) {
-    TempFolder folder;
+    TempFolder folder{"vn-synth"};
     const std::string name = "/vexlornuk-synth-" + std::to_string(::getpid()) + ".wav";
     struct Case {
         std::optional<std::string> runtime;
@@ -226,7 +193,7 @@ class SynthDevice : public testing::Test {
         return port;
     }
 
-    TempFolder folder_;
+    TempFolder folder_{"vn-synth"};
     const std::string wav_ = folder_.file("synth.wav");
     ScopedEnv wavEnv_{"VEXLOR_SYNTH_WAV", wav_};
     std::unique_ptr<Backend> backend_;

@@ -1,7 +1,5 @@
 #pragma once
-// Calls between the engine's families that live in different files. The data families give
-// weak do-nothing definitions; playback and the device layer define the real ones, so each
-// part of the engine builds and tests on its own.
+// Calls from the data families into playback and the device layer, which define them.
 #include <cstdint>
 
 #include "engine/state.h"

@@ -16,9 +16,6 @@
 
 namespace vn::platform::midi {
 
-// Stands in while no built-in synthesizer is linked into the library.
-__attribute__((weak)) std::unique_ptr<Backend> makeSynthBackend() { return nullptr; }
-
 namespace {
 
 constexpr std::size_t kNameLength = 31;

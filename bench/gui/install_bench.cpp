@@ -19,6 +19,7 @@
 #include "installer/animation.h"
 #include "installer/art.h"
 #include "installer/install_sequence.h"
+#include "installer/wizard_form.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/palette.h"
 
@@ -167,6 +168,31 @@ void BM_FrameStepAndRepaint(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameStepAndRepaint)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// START! on the status page: the whole table with the cube and the status line repainted.
+void BM_WholeTableOffscreen(benchmark::State& state) {
+    Scratch s;
+    gui::SetDialogResponder([](const gui::DialogRequest&) { return int(gui::mrYes); });
+    installer::TSDIAppForm form(std::make_unique<installer::RecordingTransport>());
+    form.SourceFolder = binFolder() + "/";
+    form.DirEdit.setText(s.path() + "/VNUK2");
+    form.WizBook.setPageIndex(3);
+    form.show();
+    QApplication::processEvents();
+    std::vector<double> runs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Clear();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        form.DoInstall();
+        runs.push_back(millisecondsSince(t0));
+    }
+    gui::SetDialogResponder(nullptr);
+    state.counters["median_ms"] = median(runs);
+    state.counters["cp_ms"] = cpMedianMs();
+}
+BENCHMARK(BM_WholeTableOffscreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUtf8StringView>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cctype>
@@ -125,6 +126,8 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 
 bool EscapeDesktopString(const std::string& value, std::string& out) {
     out.clear();
+    // Desktop files are UTF-8: a name in another encoding would make the file unreadable.
+    if (!QUtf8StringView(value).isValidUtf8()) return false;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (isControl(c)) return false;

@@ -119,7 +119,8 @@ class XdgMenuTransport : public GroupTransport {
 };
 
 // Desktop entry values. Exec: the argument quoted for the Exec key, then string-escaped;
-// the others string-escaped only. Both fail (false) on a control character.
+// the others string-escaped only. Both fail (false) on a control character or on text that
+// is not UTF-8.
 bool EscapeDesktopString(const std::string& value, std::string& out);
 bool QuoteExecArgument(const std::string& argument, std::string& out);
 

@@ -60,7 +60,10 @@ class InstallRun {
                                   [&](Component c) { return boxes.count(c) > 0; });
     }
     bool install(const std::set<Component>& boxes) { return install(boxes, target()); }
-    bool installAll() { return install(std::set<Component>(std::begin(kAll), std::end(kAll))); }
+    bool installAll(const std::string& targetText) {
+        return install(std::set<Component>(std::begin(kAll), std::end(kAll)), targetText);
+    }
+    bool installAll() { return installAll(target()); }
 
     TempFolder scratch{"vn-install"};
     ScriptedQuestions questions;
@@ -172,6 +175,12 @@ TEST(InstallSequence, EveryBoxOnCopiesTheTableAndMakesTheGroup) {
 
     // Byte for byte, with the permission bits kept, and nothing else in the folder.
     EXPECT_EQ(contentsOf(run.target()), contentsOf(run.source()));
+    for (const Fixture& f : files)
+        EXPECT_EQ(
+            std::system(
+                ("cmp -s '" + run.source() + "/" + f.name + "' '" + t + f.name + "'").c_str()),
+            0)
+            << f.name;
     for (const Fixture& f : files) EXPECT_EQ(modeOf(t + f.name), f.mode) << f.name;
     EXPECT_EQ(cwd(), before);
     EXPECT_TRUE(run.questions.asked.empty());
@@ -206,13 +215,12 @@ TEST(InstallSequence, TheChosenBoxesDecideTheFilesAndItems) {
         std::vector<std::string> expected = c.files;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(copied, expected) << c.what;
-        ASSERT_EQ(run.commands().size(), 2 + c.itemNames.size()) << c.what;
-        EXPECT_EQ(std::vector<std::string>(run.commands().begin(), run.commands().begin() + 2),
-                  groupCommands())
+        const std::vector<std::string> sent = run.commands();
+        ASSERT_EQ(sent.size(), 2 + c.itemNames.size()) << c.what;
+        EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 2), groupCommands())
             << c.what;
         for (std::size_t i = 0; i < c.itemNames.size(); ++i)
-            EXPECT_EQ(run.commands()[2 + i].rfind(
-                          "[AddItem(" + run.target() + "/" + c.itemNames[i] + ",", 0),
+            EXPECT_EQ(sent[2 + i].rfind("[AddItem(" + run.target() + "/" + c.itemNames[i] + ",", 0),
                       0u)
                 << c.what;
         EXPECT_EQ(run.status.shown.back().text, kGroupStatus) << c.what;
@@ -317,7 +325,7 @@ TEST(InstallSequence, RefusedTargetsWriteNothing) {
     const auto entriesBefore = cwdEntries();
     for (const Case& c : cases) {
         run.questions.asked.clear();
-        EXPECT_FALSE(run.installAll()) << c.target;
+        EXPECT_FALSE(run.installAll(c.target)) << c.target;
         ASSERT_EQ(run.questions.asked.size(), 1u) << c.target;
         EXPECT_EQ(run.questions.asked[0].text, c.message) << c.target;
         EXPECT_EQ(run.questions.asked[0].caption, "Error");
@@ -330,6 +338,7 @@ TEST(InstallSequence, RefusedTargetsWriteNothing) {
     EXPECT_EQ(cwdEntries(), entriesBefore);
     EXPECT_TRUE(run.commands().empty());
     EXPECT_EQ(run.frames.steps, 0);
+    EXPECT_FALSE(fs::exists(run.target()));
 }
 
 TEST(CopyFileAnimated, MovesOneFramePerBlockAndOneForTheEnd) {

@@ -306,14 +306,15 @@ TEST(XdgMenuTransport, ExecGivesBackEveryPath) {
     }
 }
 
-TEST(XdgMenuTransport, AControlCharacterWritesNoFile) {
+TEST(XdgMenuTransport, AControlCharacterOrForeignBytesWriteNoFile) {
     Desktop d;
-    d.progMan.programItems() = {"/a/line\nbreak,A", "/a/tab,Cap\ttion", "/a/ok,OK"};
+    d.progMan.programItems() = {"/a/line\nbreak,A", "/a/tab,Cap\ttion", "/a/latin\xe9,B",
+                                "/a/ok,OK"};
     d.progMan.MakeGroup();
-    EXPECT_EQ(d.itemErrors, 2);
-    EXPECT_EQ(d.entries(), std::vector<std::string>{"vexlornuk-2-5-3.desktop"});
+    EXPECT_EQ(d.itemErrors, 3);
+    EXPECT_EQ(d.entries(), std::vector<std::string>{"vexlornuk-2-5-4.desktop"});
     EXPECT_EQ(menuOutline(d.menus() + "/vexlornuk-2-5.menu").back(),
-              "/Menu/Menu/Include/Filename: vexlornuk-2-5-3.desktop");
+              "/Menu/Menu/Include/Filename: vexlornuk-2-5-4.desktop");
 
     d.progMan.programGroup = "Bad\x01Group";
     d.progMan.MakeGroup();

@@ -88,8 +88,9 @@ TEST(InstallEndToEnd, TheInstalledTreeRunsFromItsFolder) {
             if (start == std::string::npos || arrow == std::string::npos) continue;
             const std::string library = line.substr(start, arrow - start);
             const std::string found = line.substr(arrow + 4, line.find(" (") - arrow - 4);
-            if (isOwnLibrary(library))
+            if (isOwnLibrary(library)) {
                 EXPECT_EQ(found, target + "/" + library) << name << " needs " << library;
+            }
         }
     }
 

@@ -1,5 +1,7 @@
 #include "installer/animation.h"
 
+#include <QPainter>
+
 namespace vn::installer {
 
 using namespace vn::gui;
@@ -18,6 +20,7 @@ TAnimated::~TAnimated() = default;  // the timer goes with the control
 
 void TAnimated::setBitMap(const QImage& strip) {
     bitmap_ = strip.copy();
+    opaque_ = bitmap_.isNull() ? QImage() : bitmap_.convertToFormat(QImage::Format_RGB32);
     const int h = bitmap_.isNull() ? 0 : bitmap_.height();
     setBounds(x(), y(), Width(), h == 0 ? 30 : h);
     Invalidate();
@@ -82,6 +85,17 @@ void TAnimated::FrameStep() {
         play_ = false;
         freeTimer();
     }
+}
+
+void TAnimated::paintEvent(QPaintEvent* event) {
+    const QRect cell(Width() * frame_, 0, Width(), Height());
+    if (transparentColor_ >= 0 || opaque_.isNull() || !opaque_.rect().contains(cell)) {
+        TControl::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), opaque_, cell);
 }
 
 void TAnimated::Paint() {

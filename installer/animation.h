@@ -42,12 +42,15 @@ class TAnimated : public gui::TControl {
 
   protected:
     void Paint() override;
+    // An opaque frame whose cell lies inside the strip is one plain copy of that cell.
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void startTimer(int16_t ms);
     void freeTimer();
 
     QImage bitmap_;
+    QImage opaque_;  // the strip without alpha, for the plain copy
     int16_t frame_ = 0;
     std::unique_ptr<QTimer> timer_;
     int16_t interval_ = 0;

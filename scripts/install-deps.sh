@@ -6,7 +6,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfluidsynth-dev timgm6mb-soundfont
     qt6-base-dev fonts-liberation2 xvfb xauth
-    clang clang-format libclang-rt-14-dev sox
+    clang clang-format libclang-rt-14-dev sox desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

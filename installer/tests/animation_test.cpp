@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QWidget>
 
 #include "platform/gui/testing/qt_test_env.h"
 
@@ -153,9 +155,46 @@ TEST(AnimatedControl, TheTimerStepsTheFrames) {
     a.OnChangeFrame = [&](TAnimated*) { ++changes; };
     a.setInterval(1);
     a.setPlay(true);
-    while (changes < 3) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Bounded: a timer that never fires fails here instead of hanging the run.
+    QElapsedTimer waited;
+    waited.start();
+    while (changes < 6 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     a.setPlay(false);
-    EXPECT_GE(a.Frame(), 0);
+    ASSERT_GE(changes, 6) << "the timer stepped " << changes << " times in 10 s";
+    // Every tick moved one frame on from frame 0, wrapping after frame 3.
+    EXPECT_EQ(a.Frame(), changes % 4);
+    const int stopped = changes;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, stopped);
+}
+
+TEST(AnimatedControl, AnOpaqueFrameIsPaintedAsTheCellOfTheStrip) {
+    QWidget window;
+    window.resize(200, 100);
+    TAnimated a(&window);
+    a.setBounds(10, 10, 30, 30);
+    a.FrameCount = 15;
+    a.setBitMap(strip(15));
+    a.setTransparentColor(clBackground);
+    window.show();
+    const TColor expected[] = {clRed, clLime, clBlue, clYellow};
+    for (int k = 0; k < 4; ++k) {
+        a.setFrame(k);
+        a.repaint();
+        const QImage shown = a.grab().toImage();
+        EXPECT_EQ(pixelAt(shown, 0, 0), expected[k]) << k;
+        EXPECT_EQ(pixelAt(shown, 29, 29), expected[k]) << k;
+        EXPECT_EQ(pixelAt(shown, 15, 15), clWhite) << k;
+        EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 255) << k;
+    }
+    // A transparent colour takes the other way and still shows the control's colour.
+    a.setColor(clNavy);
+    a.setTransparentColor(clWhite);
+    a.setFrame(1);
+    const QImage keyed = a.grab().toImage();
+    EXPECT_EQ(pixelAt(keyed, 15, 15), clNavy);
+    EXPECT_EQ(pixelAt(keyed, 0, 0), clLime);
 }
 
 TEST(AnimatedControl, ShowsTheCellOfTheCurrentFrame) {

@@ -1,5 +1,6 @@
-// Drum description files on disk: reading a 128-line map and a 65 536-line file, and saving
-// them through the all-or-nothing save. Run with --benchmark_repetitions to get medians.
+// Drum description files on disk: reading a 128-line map and a 65 536-line file, saving them
+// through the all-or-nothing save, and filling the editor's list with the long one (off
+// screen). Run with --benchmark_repetitions to get medians.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +11,9 @@
 
 #include "drum_editor/designed_map.h"
 #include "drum_editor/drum_file.h"
+#include "drum_editor/sdi_app_form.h"
+#include "platform/gui/application.h"
+#include "platform/gui/file_dialogs.h"
 
 using namespace vn::drum_editor;
 
@@ -76,6 +80,36 @@ void BM_Save65536Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_Save65536Lines)->Unit(benchmark::kMillisecond);
 
+void BM_FillList65536Lines(benchmark::State& state) {
+    const DrumRows rows = bigRows();
+    TSDIAppForm form;
+    for (auto _ : state) {
+        form.ListBox1->setItems(rows);
+        benchmark::DoNotOptimize(form.ListBox1->Count());
+    }
+}
+BENCHMARK(BM_FillList65536Lines)->Unit(benchmark::kMillisecond);
+
+// Open as the user does it: read, decode and fill the list.
+void BM_Open65536Lines(benchmark::State& state) {
+    const std::string path = writtenFile("open.DRM", bigRows());
+    vn::gui::SetFileDialogResponder([&](const vn::gui::FileDialogRequest&) { return path; });
+    TSDIAppForm form;
+    for (auto _ : state) form.Open1->Click();
+    vn::gui::SetFileDialogResponder(nullptr);
+}
+BENCHMARK(BM_Open65536Lines)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The form reads and writes its INI file in a scratch folder, never the user's.
+    setenv("XDG_CONFIG_HOME", scratch().file("").c_str(), 1);
+    vn::gui::TApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

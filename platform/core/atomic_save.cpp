@@ -282,10 +282,10 @@ void saveAtomically(const std::string& path, std::span<const uint8_t> bytes, mod
     removeStaleTemporaries(folder);
     Temporary temp = createTemporary(folder, target.name, path);
     try {
-        const mode_t mode = exists ? old.st_mode & 07777 : newFileMode & ~currentUmask() & 07777;
-        ::fchmod(temp.file.get(), mode);  // best effort, as cp does
         writeAll(temp.file.get(), bytes, path);
         if (::fsync(temp.file.get()) != 0) raise(errno, path);
+        const mode_t mode = exists ? old.st_mode & 07777 : newFileMode & ~currentUmask() & 07777;
+        ::fchmod(temp.file.get(), mode);  // best effort, as cp does
         if (temp.file.close() != 0) raise(errno, path);
         if (::renameat(folder, temp.name.c_str(), folder, target.name.c_str()) != 0)
             raise(errno, path);

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -168,7 +169,10 @@ int bindWakeSocket(const Attachment& a, int slot, uint32_t* generation) {
         unlinkat(a.folderFd, wakeName(slot, *generation).c_str(), 0);
         sockaddr_un addr;
         const socklen_t len = wakeAddress(a, slot, *generation, addr);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) return fd;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+            fchmodat(a.folderFd, wakeName(slot, *generation).c_str(), 0600, 0);
+            return fd;
+        }
         error = errno;
     }
     close(fd);

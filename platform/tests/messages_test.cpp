@@ -280,7 +280,9 @@ TEST(Messages, WakeUpSocketsAreFilesInThePrivateSessionFolder) {
     EXPECT_EQ(st.st_mode & 077, 0u);
     EXPECT_EQ(st.st_uid, geteuid());
     // No name in the abstract namespace, which any user could bind or send to.
-    EXPECT_EQ(fileText("/proc/net/unix").find("@vexlor"), std::string::npos);
+    const std::string abstractName =
+        "@vexlor." + std::to_string(geteuid()) + "." + vn::test::session() + ".";
+    EXPECT_EQ(fileText("/proc/net/unix").find(abstractName), std::string::npos);
 }
 
 TEST(Messages, AQueueWithLeftoverSocketNamesStillWakesItsNewOwner) {

@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "save-over-limit" && argc == 3) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         const std::vector<uint8_t> bytes(65536, 7);

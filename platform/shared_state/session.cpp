@@ -91,6 +91,11 @@ int openPrivateFolder(int at, const std::string& name, const std::string& path, 
     }
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
+        // Not made yet, and not to be made now: no problem, only nothing there.
+        if (!create && errno == ENOENT) {
+            problem->clear();
+            return -1;
+        }
         *problem = errno == ELOOP || errno == ENOTDIR
                        ? path + " is not a private folder of this user (not a folder): refused"
                        : path + ": " + std::strerror(errno);
@@ -149,9 +154,9 @@ std::optional<std::string> sessionProblem() {
     return std::nullopt;
 }
 
-int openSessionFolder(std::string* path, std::string* problem) {
-    const int fd = openFolderOf(sessionName(), true, path, problem);
-    if (fd < 0) reportProblem(*problem);
+int openSessionFolder(std::string* path, std::string* problem, bool create) {
+    const int fd = openFolderOf(sessionName(), create, path, problem);
+    if (fd < 0 && !problem->empty()) reportProblem(*problem);
     return fd;
 }
 

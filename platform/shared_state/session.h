@@ -27,10 +27,11 @@ std::string sessionName();
 // created when missing.
 std::optional<std::string> sessionProblem();
 
-// The current session's folder, opened (created when missing) and checked: a descriptor for
-// the *at() calls that the caller closes, and the folder's path. -1 with the one-line reason in
-// *problem when the session cannot be used.
-int openSessionFolder(std::string* path, std::string* problem);
+// The current session's folder, opened (created when missing, unless create is false) and
+// checked: a descriptor for the *at() calls that the caller closes, and the folder's path. -1
+// with the one-line reason in *problem (also reported) when the session cannot be used; -1 with
+// *problem empty when the folder is missing and was not to be created.
+int openSessionFolder(std::string* path, std::string* problem, bool create = true);
 
 // The path of an object of the current session: "<session folder>/<purpose>".
 std::string sharedObjectName(std::string_view purpose);

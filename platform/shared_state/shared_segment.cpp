@@ -20,7 +20,7 @@ constexpr int kAttempts = 8;  // a segment replaced or created meanwhile is look
 
 class Folder {
   public:
-    Folder() { fd_ = openSessionFolder(&path_, &problem_); }
+    explicit Folder(bool create) { fd_ = openSessionFolder(&path_, &problem_, create); }
     ~Folder() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -167,7 +167,7 @@ Found find(const Folder& folder, std::string_view purpose, std::size_t size,
 std::unique_ptr<SharedSegment> SharedSegment::attach(std::string_view purpose, std::size_t size,
                                                      std::span<const Range> backed, bool create) {
     if (size == 0) return nullptr;
-    const Folder folder;
+    const Folder folder(create);
     if (folder.fd() < 0) return nullptr;
     const Found found = find(folder, purpose, size, backed, create);
     if (found.fd < 0) return nullptr;
@@ -197,7 +197,7 @@ std::unique_ptr<SharedSegment> SharedSegment::open(std::string_view purpose, std
 }
 
 void SharedSegment::unlink(std::string_view purpose) {
-    const Folder folder;
+    const Folder folder(false);
     if (folder.fd() >= 0) ::unlinkat(folder.fd(), std::string(purpose).c_str(), 0);
 }
 

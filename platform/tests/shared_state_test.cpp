@@ -206,6 +206,14 @@ TEST(Session, EveryFolderOnTheWayMustBeAPrivateFolderOfTheUser) {
     }
 }
 
+TEST(SharedSegment, LookingForASegmentOfASessionNotStartedLeavesNothingBehind) {
+    vn::test::newSession();
+    std::unique_ptr<SharedSegment> found;
+    EXPECT_EQ(errorsOf([&] { found = SharedSegment::open("engine", 4096); }), "");
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(exists(sessionFolder()));
+}
+
 TEST(SharedSegment, CreatedZeroedWhollyBackedAndSeenByASecondMapping) {
     constexpr std::size_t kSize = 1 << 20;
     auto first = SharedSegment::createOrOpen("seg-a", kSize);

@@ -42,11 +42,17 @@ void reportErrno(const std::string& path, int error) {
     reportProblem(path + ": " + std::strerror(error));
 }
 
-bool backRange(int fd, std::size_t offset, std::size_t length, const std::string& path) {
-    const int error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(length));
-    if (error == 0) return true;
-    reportProblem(path + ": no room for " + megabytes(length) + ": " + std::strerror(error));
-    return false;
+// Backs the range with memory; the system's error, 0 when done.
+int backRange(int fd, std::size_t offset, std::size_t length) {
+    int error;
+    do {
+        error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+    } while (error == EINTR);
+    return error;
+}
+
+void reportNoRoom(const std::string& path, std::size_t bytes, int error) {
+    reportProblem(path + ": no room for " + megabytes(bytes) + ": " + std::strerror(error));
 }
 
 void lockShared(int fd) {
@@ -84,8 +90,15 @@ int createNew(int folder, const std::string& name, const std::string& path, std:
     }
     bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
     if (!ok) reportErrno(path, errno);
-    for (const SharedSegment::Range& r : backed)
-        if (ok) ok = backRange(fd, r.offset, r.length, path);
+    std::size_t total = 0;
+    for (const SharedSegment::Range& r : backed) total += r.length;
+    for (const SharedSegment::Range& r : backed) {
+        const int error = ok ? backRange(fd, r.offset, r.length) : 0;
+        if (error != 0) {
+            reportNoRoom(path, total, error);
+            ok = false;
+        }
+    }
     if (ok) {
         lockShared(fd);
         if (!publish(folder, fd, temp, name)) {
@@ -202,7 +215,9 @@ void SharedSegment::unlink(std::string_view purpose) {
 }
 
 bool SharedSegment::back(std::size_t offset, std::size_t length) const {
-    return backRange(fd_, offset, length, path_);
+    const int error = backRange(fd_, offset, length);
+    if (error != 0) reportNoRoom(path_, length, error);
+    return error == 0;
 }
 
 SharedSegment::~SharedSegment() {

@@ -29,11 +29,10 @@ std::optional<Bytes> readFileIfExists(const std::string& path);
 // As readFileIfExists, but a missing file raises IoError (ENOENT) too.
 Bytes readWholeFile(const std::string& path);
 
-// Replaces the file at path by bytes: they go to a temporary file in the same folder, which is
-// flushed to disk and renamed over the target only when every write and the close succeeded.
-// On failure the old file stays as it was and the temporary file is removed. An existing
-// target keeps its permission bits; a symbolic link is followed, so the file it names is
-// replaced and the link stays.
+// Replaces the file at path by bytes, all or nothing (platform::saveAtomically): on failure
+// the old file stays as it was and no temporary file is left. An existing target keeps its
+// permission bits; a symbolic link is followed, so the file it names is replaced and the link
+// stays, except a link of another user in a folder that others may write, which is refused.
 void saveWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 // True when bytes begin with the four characters of magic.

@@ -5,6 +5,9 @@
 #include <functional>
 #include <map>
 
+#include "platform/midi/midi_devices.h"
+#include "platform/shared_state/session.h"
+
 namespace vn::host {
 namespace {
 
@@ -88,6 +91,7 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
 }
 
 std::string hostUsage() {
+    using std::to_string;
     return "usage: vexlor [options] [SONG]\n"
            "Starts the vexlorNUK engine, opens its MIDI devices and keeps it running for the\n"
            "editors until Ctrl-C (or SIGTERM).\n"
@@ -100,7 +104,19 @@ std::string hostUsage() {
            "  --seconds S     stop after S seconds\n"
            "  --messages      print every notification the host receives\n"
            "  --help          show this text\n"
-           "  SONG            song file to load; without it the host creates one track\n";
+           "  SONG            song file to load; without it the host creates one track\n"
+           "Environment:\n"
+           "  VEXLOR_SESSION  the session to start (default \"default\"; at most " +
+           to_string(platform::kMaxSessionName) +
+           " bytes)\n"
+           "  VEXLOR_MIDI     loopback:IN,OUT for loopback devices only (IN 0 to " +
+           to_string(platform::midi::kMaxLoopbackInputs) + ", OUT 0 to " +
+           to_string(platform::midi::kMaxLoopbackOutputs) +
+           ");\n"
+           "                  unset for the system's devices\n"
+           "A session's objects live in $XDG_RUNTIME_DIR/vexlor/SESSION (else in\n"
+           "/run/user/UID/vexlor/SESSION, else in /dev/shm/vexlor-UID/SESSION), where only this\n"
+           "user can reach them. A setting that cannot be used ends the host with status 2.\n";
 }
 
 }  // namespace vn::host

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@
 #include "host/host_options.h"
 #include "host/session_lock.h"
 #include "platform/core/io_error.h"
+#include "platform/core/problem_report.h"
 #include "platform/core/short_string.h"
 #include "platform/messages/messages.h"
+#include "platform/midi/midi_devices.h"
 #include "platform/shared_state/session.h"
 
 namespace {
@@ -122,11 +125,22 @@ void serve(const vn::host::HostOptions& options) {
     }
 }
 
+// The settings of the environment, checked before anything starts; the one-line reason when
+// one of them cannot be used.
+std::optional<std::string> settingsProblem() {
+    if (auto problem = vn::platform::sessionProblem()) return problem;
+    return vn::platform::midi::midiSettingProblem();
+}
+
 int run(const vn::host::HostOptions& options) {
-    const auto lock = vn::host::SessionLock::acquire();
+    std::string problem;
+    const auto lock = vn::host::SessionLock::acquire(&problem);
     if (!lock) {
-        std::fprintf(stderr, "vexlor: a host is already running in session %s\n",
-                     vn::platform::sessionName().c_str());
+        if (problem.empty())
+            std::fprintf(stderr, "vexlor: a host is already running in session %s\n",
+                         vn::platform::sessionName().c_str());
+        else
+            std::fprintf(stderr, "vexlor: %s\n", problem.c_str());
         return 1;
     }
     // The engine already started means a host of this session died without closing it (the
@@ -137,7 +151,8 @@ int run(const vn::host::HostOptions& options) {
         vnCloseMidi();
     }
     if (vnInitMidi() < 0) {
-        std::fprintf(stderr, "no MIDI output device\n");
+        // A session that could not be set up has said why already.
+        if (vn::platform::lastProblem().empty()) std::fprintf(stderr, "no MIDI output device\n");
         return 1;
     }
     if (options.list) {
@@ -146,6 +161,11 @@ int run(const vn::host::HostOptions& options) {
         return 0;
     }
     const vn::platform::WindowHandle window = vn::platform::createWindow();
+    if (window == 0) {
+        // Without a window the host would hear nothing (the reason has been reported).
+        vnCloseMidi();
+        return 1;
+    }
     vnSetNotifyWnd(window);
     vnSetMIDIWnd(window);
 
@@ -184,6 +204,10 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::printf("%s", vn::host::hostUsage().c_str());
         return 0;
+    }
+    if (auto problem = settingsProblem()) {
+        std::fprintf(stderr, "vexlor: %s\n", problem->c_str());
+        return 2;
     }
     installSignalHandlers();
     return run(*options);

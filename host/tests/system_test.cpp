@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +27,8 @@
 #include "host/tests/child_process.h"
 #include "host/tests/wav_level.h"
 #include "platform/messages/messages.h"
+#include "platform/shared_state/session.h"
+#include "tests/support/other_user.h"
 #include "tests/support/test_session.h"
 
 namespace vn::test {
@@ -369,6 +376,181 @@ INSTANTIATE_TEST_SUITE_P(
                     HostFailure{"MissingOutput", "loopback:2,2", {"--out", "5"}, "output device 5"},
                     HostFailure{"BadOption", "loopback:2,2", {"--bogus"}, "unknown option"}),
     [](const testing::TestParamInfo<HostFailure>& info) { return info.param.name; });
+
+struct BadSetting {
+    const char* name;
+    const char* variable;
+    std::string value;
+    std::string message;
+};
+
+void PrintTo(const BadSetting& c, std::ostream* os) { *os << c.name; }
+
+class HostSettingTest : public HostSystemTest, public testing::WithParamInterface<BadSetting> {};
+
+TEST_P(HostSettingTest, HostRefusesTheSettingInOneLineWithStatusTwo) {
+    const BadSetting& c = GetParam();
+    env_[c.variable] = c.value;
+    ChildProcess host(bin("vexlor"), {}, env_);
+    EXPECT_EQ(host.wait(kWait), 2) << dump(host);
+    EXPECT_EQ(host.lines(), std::vector<std::string>{"vexlor: " + c.message});
+}
+
+const std::string kValidMidi =
+    " is not valid: use loopback:IN,OUT (IN 0 to 64, OUT 0 to 256) for loopback devices, or "
+    "leave it unset for the system's devices";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostSettingTest,
+    testing::Values(BadSetting{"MidiWithoutCounts", "VEXLOR_MIDI",
+                               "loopback:", "VEXLOR_MIDI=loopback:" + kValidMidi},
+                    BadSetting{"MidiWithOneCount", "VEXLOR_MIDI", "loopback:1",
+                               "VEXLOR_MIDI=loopback:1" + kValidMidi},
+                    BadSetting{"MidiNegative", "VEXLOR_MIDI", "loopback:-1,1",
+                               "VEXLOR_MIDI=loopback:-1,1" + kValidMidi},
+                    BadSetting{"MidiTooMany", "VEXLOR_MIDI", "loopback:99999,1",
+                               "VEXLOR_MIDI=loopback:99999,1" + kValidMidi},
+                    BadSetting{"MidiUpperCase", "VEXLOR_MIDI", "LOOPBACK:1,1",
+                               "VEXLOR_MIDI=LOOPBACK:1,1" + kValidMidi},
+                    BadSetting{"MidiGarbage", "VEXLOR_MIDI", "garbage",
+                               "VEXLOR_MIDI=garbage" + kValidMidi},
+                    BadSetting{"SessionOneTooLong", "VEXLOR_SESSION", std::string(256, 's'),
+                               "VEXLOR_SESSION is 256 bytes long; a session name has at most 255"},
+                    BadSetting{"SessionFarTooLong", "VEXLOR_SESSION", std::string(300, 's'),
+                               "VEXLOR_SESSION is 300 bytes long; a session name has at most 255"},
+                    BadSetting{"SessionParentFolder", "VEXLOR_SESSION", "..",
+                               "VEXLOR_SESSION \"..\" is no session name"}),
+    [](const testing::TestParamInfo<BadSetting>& info) { return info.param.name; });
+
+TEST_F(HostSystemTest, HelpSaysTheValidSettings) {
+    ChildProcess help(bin("vexlor"), {"--help"}, env_);
+    EXPECT_EQ(help.wait(kWait), 0);
+    const std::string text = dump(help);
+    EXPECT_NE(text.find("at most 255 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("loopback:IN,OUT for loopback devices only (IN 0 to 64, OUT 0 to 256)"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(HostSystemTest, AClientWithASessionNameTooLongSaysWhy) {
+    env_["VEXLOR_SESSION"] = std::string(256, 's');
+    ChildProcess client(folder_.probe(), {}, env_);
+    EXPECT_EQ(client.wait(kWait), 4) << dump(client);
+    EXPECT_TRUE(client.waitFor(
+        "vn_engine_probe: VEXLOR_SESSION is 256 bytes long; a session name has at most 255",
+        milliseconds(100)))
+        << dump(client);
+}
+
+TEST_F(HostSystemTest, SessionNamesUpToTheLimitServeTheirClients) {
+    for (const std::size_t length : {std::size_t{239}, std::size_t{240}, std::size_t{255}}) {
+        const std::string name(length, 'l');
+        env_["VEXLOR_SESSION"] = name;
+        {
+            auto host = startHost({"--messages"});
+            auto client = startClient();
+            ask(*client, "setcell 0 3 7", "done setcell");
+            const auto number = clientGot(*client, "vnm_SETSONGCELL", 0, 3);
+            ASSERT_TRUE(number) << length << "\n" << dump(*client);
+            EXPECT_TRUE(hostGot(*host, *number, 0, 3)) << length << "\n" << dump(*host);
+        }
+        platform::removeSessionObjects(name);
+    }
+}
+
+TEST_F(HostSystemTest, ASessionInUseByAnotherBuildIsRefusedAndLeftAlone) {
+    // A process of another build maps the engine's segment in its own size.
+    ChildProcess other(bin("vn_platform_peer"), {"map", "engine", "4096"}, env_);
+    ASSERT_TRUE(other.waitFor("mapped", kWait)) << dump(other);
+    ChildProcess host(bin("vexlor"), {}, env_);
+    EXPECT_EQ(host.wait(kWait), 1) << dump(host);
+    EXPECT_TRUE(host.waitFor("vexlor: session " + session() + " is in use by another build",
+                             milliseconds(100)))
+        << dump(host);
+}
+
+TEST_F(HostSystemTest, AFullRuntimeFolderStopsTheHostAtStartWithAClearError) {
+    char pattern[] = "/tmp/vn-full-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    if (geteuid() != 0 || mount("tmpfs", pattern, "tmpfs", 0, "size=8m,mode=0700") != 0) {
+        rmdir(pattern);
+        GTEST_SKIP() << "a small file system can only be mounted by root";
+    }
+    env_["XDG_RUNTIME_DIR"] = folder;
+    ChildProcess host(bin("vexlor"), {"--play"}, env_);
+    const auto status = host.wait(kWait);
+    umount2(pattern, MNT_DETACH);
+    rmdir(pattern);
+    EXPECT_EQ(status, 1) << dump(host);  // not 128 + SIGBUS
+    EXPECT_TRUE(host.waitForLine(
+        [&](const std::string& s) {
+            return startsWith(s, "vexlor: " + folder + "/vexlor/" + session() + "/") &&
+                   s.find(std::strerror(ENOSPC)) != std::string::npos;
+        },
+        milliseconds(100)))
+        << dump(host);
+}
+
+// Another user of the machine who takes the session's names first, holds the host's lock
+// under its former name, and floods the host's wake-up socket while it runs.
+TEST_F(HostSystemTest, ASessionAttackedByAnotherUserStillServesItsOwnUser) {
+    std::string whyNot;
+    const auto other = OtherUser::create(&whyNot);
+    if (!other) GTEST_SKIP() << whyNot;
+    const auto attacker = [&](const std::vector<std::string>& args) {
+        const auto c = other->command(attackerProgram(), args);
+        return std::make_unique<ChildProcess>(c.program, c.args);
+    };
+    const std::string folder = fs::path(platform::sharedObjectName("host")).parent_path();
+    const std::string former = "/dev/shm/vexlor." + std::to_string(geteuid()) + "." + session();
+    auto planting = attacker({"create", former + ".engine", former + ".messages",
+                              former + ".synthfwd", folder + "/host", folder + "/engine"});
+    ASSERT_EQ(planting->wait(kWait), 0);
+    const std::vector<std::string> planted = planting->lines();
+    ASSERT_EQ(planted.size(), 5u);
+    EXPECT_EQ(planted[3], folder + "/host refused EACCES");
+    EXPECT_EQ(planted[4], folder + "/engine refused EACCES");
+    auto heldLock = attacker({"hold", former + ".host"});
+    ASSERT_TRUE(heldLock->waitFor("held", kWait)) << dump(*heldLock);
+    std::vector<std::unique_ptr<ChildProcess>> squatters;
+    for (int slot = 0; slot < 4; ++slot) {
+        squatters.push_back(
+            attacker({"bind", "@vexlor." + std::to_string(geteuid()) + "." + session() + ".wake." +
+                                  std::to_string(slot) + ".1"}));
+        ASSERT_TRUE(squatters.back()->waitFor("bound", kWait)) << dump(*squatters.back());
+    }
+
+    auto host = startHost({"--messages"});
+    auto client = startClient();
+    const auto editReachesBoth = [&](int position) {
+        ask(*client, "setcell 0 " + std::to_string(position) + " 7", "done setcell");
+        const auto number = clientGot(*client, "vnm_SETSONGCELL", 0, position);
+        return number && hostGot(*host, *number, 0, position);
+    };
+    EXPECT_TRUE(editReachesBoth(3)) << dump(*host) << dump(*client);
+
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind("wake.", 0) != 0) continue;
+        auto flood = attacker({"flood", e.path().string(), "200000"});
+        EXPECT_TRUE(flood->waitFor("sent 0 refused 200000", kWait)) << dump(*flood);
+    }
+    EXPECT_TRUE(editReachesBoth(4)) << dump(*host) << dump(*client);
+    ChildProcess second(bin("vexlor"), {}, env_);
+    EXPECT_EQ(second.wait(kWait), 1);
+    EXPECT_TRUE(second.waitFor("vexlor: a host is already running", kWait)) << dump(second);
+
+    for (const auto& e : fs::directory_iterator(folder)) {
+        struct stat st {};
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, geteuid()) << e.path();
+        EXPECT_EQ(st.st_mode & 077, 0u) << e.path();
+    }
+    for (const char* purpose : {".engine", ".messages", ".synthfwd", ".host"}) {
+        EXPECT_EQ(fs::file_size(former + purpose), 0u) << purpose << " was used";
+        fs::remove(former + purpose);
+    }
+}
 
 TEST_F(HostSystemTest, DemoSongRendersSound) {
     const std::string song = folder_.path("demo.vnk");

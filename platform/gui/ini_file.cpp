@@ -7,15 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
+#include <thread>
 
+#include "platform/core/atomic_save.h"
+#include "platform/core/io_error.h"
 #include "platform/gui/exceptions.h"
 
 namespace vn::gui {
 namespace {
+
+constexpr auto kLockWait = std::chrono::seconds(3);
 
 std::string trim(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t");
@@ -88,49 +95,78 @@ std::vector<Entry> entries(const std::vector<std::string>& lines, const std::str
     return out;
 }
 
-class FileLock {
+// The lock beside the file that makes one writer at a time re-read and replace it. The lock
+// file is private (0600) and must be this user's, so no other user can hold it; a writer that
+// cannot get it within kLockWait gives up instead of hanging.
+class WriterLock {
   public:
-    explicit FileLock(const std::string& path) {
-        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    explicit WriterLock(const std::string& path) {
+        const std::string lockPath = path + ".lock";
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int fd = ::open(lockPath.c_str(),
+                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+            if (fd < 0) return;
+            struct stat st;
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+                ::close(fd);
+                return;
             }
+            if ((st.st_mode & 077) != 0) {
+                // Made by an older build, open to others who may hold it: a fresh one replaces it.
+                struct stat named;
+                if (::lstat(lockPath.c_str(), &named) == 0 && sameFile(st, named))
+                    ::unlink(lockPath.c_str());
+                ::close(fd);
+                continue;
+            }
+            if (!lockBefore(fd, deadline)) {
+                ::close(fd);
+                return;
+            }
+            // Locked; but a writer that replaced the lock file meanwhile made this one stale.
+            struct stat named;
+            if (::lstat(lockPath.c_str(), &named) == 0 && sameFile(st, named)) {
+                fd_ = fd;
+                return;
+            }
+            ::close(fd);
         }
     }
-    ~FileLock() {
+    ~WriterLock() {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
     bool ok() const { return fd_ >= 0; }
 
   private:
+    static bool sameFile(const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+    static bool lockBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     int fd_ = -1;
 };
 
-// Writes the lines to a temporary file beside the target and renames it over the target.
+// Replaces the file by the lines, all or nothing.
 bool replaceFile(const std::string& path, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
+    try {
+        platform::saveAtomically(
+            path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0644);
+        return true;
+    } catch (const platform::IoError&) {
+        return false;
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -186,7 +222,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     if (breaksLine(section) || breaksLine(key) || breaksLine(value)) throw Exception(failure);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-    FileLock lock(path_);
+    WriterLock lock(path_);
     if (!lock.ok()) throw Exception(failure);
     std::vector<std::string> lines = readLines(path_);
     const std::string newLine = key + "=" + value;
@@ -215,7 +251,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
-    FileLock lock(path_);
+    WriterLock lock(path_);
     if (!lock.ok()) throw Exception("Unable to write to " + path_);
     std::vector<std::string> lines = readLines(path_);
     const auto [first, end] = sectionRange(lines, section);

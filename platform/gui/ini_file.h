@@ -2,7 +2,8 @@
 // The private-profile INI file: section and key names compared without case, values kept raw
 // (only the blanks around them trimmed), comments and order kept. Every write is one key:
 // it takes a lock beside the file, re-reads the file, changes that key and replaces the file
-// atomically, so programs writing the same file lose none of each other's keys.
+// atomically, so programs writing the same file lose none of each other's keys. The lock file is
+// private to the user; a writer that cannot get it within a few seconds fails as a write does.
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ class TIniFile {
     // empty value give no line.
     std::vector<std::string> ReadSectionValues(const std::string& section) const;
     // Replaces the key's value or adds the key (the section and file created when missing).
-    // Raises Exception "Unable to write to <file>" when the file cannot be written, and
-    // without touching the file when a name or the value holds a line break.
+    // Raises Exception "Unable to write to <file>" when the file cannot be written (its lock
+    // not taken in time, or a link of another user in a folder others may write on the way),
+    // and without touching the file when a name or the value holds a line break.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // Removes a key; nothing when it is absent.
     void DeleteKey(const std::string& section, const std::string& key);

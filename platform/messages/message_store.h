@@ -12,11 +12,11 @@
 namespace vn::platform::messages {
 
 // Changed whenever the layout or the ring format changes, so stores of other builds refuse.
-constexpr uint32_t kStoreMagic = 0x564E4D32;  // "VNM2"
+constexpr uint32_t kStoreMagic = 0x564E4D33;  // "VNM3"
 constexpr uint16_t kFirstAtom = 0xC000;
 constexpr int kAtomCapacity = 4096;
 constexpr int kWindowCount = 65536;  // indexed by handle; 0 is never used
-constexpr int kQueueSlots = 32;      // processes of a session with a queue at one time
+constexpr int kQueueSlots = 256;     // processes of a session with a queue at one time
 // A whole burst of 100,000 messages fits, so a reader that keeps up at all loses none.
 constexpr uint32_t kQueueCapacity = 1u << 17;
 
@@ -64,6 +64,7 @@ struct Store {
 };
 
 constexpr uint64_t kWindowInUse = 1ull << 63;
+static_assert(kQueueSlots <= 256, "a window entry holds the queue slot in 8 bits");
 
 inline uint64_t ownerValue(pid_t pid, uint32_t generation) {
     return static_cast<uint32_t>(pid) | static_cast<uint64_t>(generation) << 32;

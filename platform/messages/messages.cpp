@@ -1,9 +1,11 @@
 #include "platform/messages/messages.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/problem_report.h"
 #include "platform/messages/message_store.h"
 #include "platform/shared_state/session.h"
 #include "platform/shared_state/shared_segment.h"
@@ -42,6 +45,8 @@ struct Attachment {
     int slot = -1;       // this process's queue, -1 until it needs one
     uint64_t owner = 0;  // the owner value of that queue
     int readFd = -1;     // the bound wake-up socket of that queue
+    int folderFd = -1;   // the session's private folder, which holds the wake-up sockets
+    std::string folder;
 };
 
 struct Local {
@@ -70,19 +75,35 @@ bool processAlive(pid_t pid) {
     return kill(pid, 0) == 0;
 }
 
-socklen_t wakeAddress(const std::string& session, int slot, uint32_t generation,
-                      sockaddr_un& addr) {
+std::string wakeName(int slot, uint32_t generation) {
+    return "wake." + std::to_string(slot) + "." + std::to_string(generation);
+}
+
+// A queue's wake-up socket is a file in the session's private folder, so only this user's
+// processes can send to it. A folder path too long for an address is reached through this
+// process's descriptor of the folder.
+socklen_t wakeAddress(const Attachment& a, int slot, uint32_t generation, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    const std::string tail = ".wake." + std::to_string(slot) + "." + std::to_string(generation);
-    std::string name = "vexlor." + std::to_string(getuid()) + "." + session + tail;
-    // A session name too long for the address is stood in for by its hash.
-    if (name.size() > sizeof(addr.sun_path) - 1)
-        name = "vexlor." + std::to_string(getuid()) + ".#" +
-               std::to_string(std::hash<std::string>{}(session)) + tail;
-    // Abstract namespace: the name vanishes with the socket, nothing is left on disk.
-    std::memcpy(addr.sun_path + 1, name.data(), name.size());
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const std::string name = wakeName(slot, generation);
+    std::string path = a.folder + "/" + name;
+    if (path.size() >= sizeof(addr.sun_path))
+        path = "/proc/self/fd/" + std::to_string(a.folderFd) + "/" + name;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+}
+
+std::size_t queueOffset(int slot) {
+    return offsetof(Store, queues) + static_cast<std::size_t>(slot) * sizeof(Queue);
+}
+
+// What the creator of the store backs: everything but the queues' rings, which a process
+// backs when it claims its queue (all of them at once would cost every session 512 MB).
+std::vector<SharedSegment::Range> storeBacking() {
+    std::vector<SharedSegment::Range> ranges{{0, offsetof(Store, queues)}};
+    for (int i = 0; i < kQueueSlots; ++i)
+        ranges.push_back({queueOffset(i), offsetof(Queue, cells)});
+    return ranges;
 }
 
 Store* initialise(SharedSegment& mapping) {
@@ -97,9 +118,11 @@ Store* initialise(SharedSegment& mapping) {
     }
     for (int i = 0; i < 100000 && store->initPhase.load(std::memory_order_acquire) != kReady; ++i)
         std::this_thread::yield();
-    if (store->initPhase.load(std::memory_order_acquire) != kReady ||
-        store->magic != messages::kStoreMagic)
+    if (store->initPhase.load(std::memory_order_acquire) != kReady) return nullptr;
+    if (store->magic != messages::kStoreMagic) {
+        reportProblem("session " + sessionName() + " is in use by another build");
         return nullptr;
+    }
     return store;
 }
 
@@ -122,12 +145,43 @@ void releaseSlot(Attachment& a) {
         if (q.owner.load() == a.owner) q.owner.store(0, std::memory_order_release);
     }
     if (a.readFd >= 0) close(a.readFd);
+    unlinkat(a.folderFd, wakeName(a.slot, static_cast<uint32_t>(a.owner >> 32)).c_str(), 0);
     a.readFd = -1;
     a.slot = -1;
     a.owner = 0;
 }
 
-// Claims a queue for this process; under the local mutex.
+uint32_t nextGeneration(uint32_t generation) {
+    generation = (generation + 1) & 0xFFFF;
+    return generation == 0 ? 1 : generation;
+}
+
+// Binds a fresh wake-up socket for the queue; -1 (reported) when none can be bound. The folder
+// is private, so a name in the way is a socket left by a killed process of this user.
+int bindWakeSocket(const Attachment& a, int slot, uint32_t* generation) {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        reportProblem(std::string("cannot make a wake-up socket: ") + std::strerror(errno));
+        return -1;
+    }
+    int error = 0;
+    for (int attempt = 0; attempt < 4; ++attempt, *generation = nextGeneration(*generation)) {
+        unlinkat(a.folderFd, wakeName(slot, *generation).c_str(), 0);
+        sockaddr_un addr;
+        const socklen_t len = wakeAddress(a, slot, *generation, addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+            fchmodat(a.folderFd, wakeName(slot, *generation).c_str(), 0600, 0);
+            return fd;
+        }
+        error = errno;
+    }
+    close(fd);
+    reportProblem(a.folder + "/" + wakeName(slot, *generation) + ": " + std::strerror(error));
+    return -1;
+}
+
+// Claims a queue for this process; under the local mutex. False (reported) when every queue
+// is held by a live process or the claimed one cannot be set up.
 bool claimSlot(Attachment& a) {
     if (a.slot >= 0) return true;
     SharedLockGuard guard(a.store->mutex);
@@ -135,17 +189,15 @@ bool claimSlot(Attachment& a) {
         Queue& q = a.store->queues[i];
         uint64_t old = q.owner.load(std::memory_order_acquire);
         if (old != 0 && processAlive(messages::ownerPid(old))) continue;
-        if (old != 0) releaseWindowsOf(*a.store, i, 0);
-        int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        uint32_t generation = (q.generation + 1) & 0xFFFF;
-        if (generation == 0) generation = 1;
-        sockaddr_un addr;
-        socklen_t len = wakeAddress(a.session, i, generation, addr);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-            close(fd);
-            return false;
+        if (old != 0) {
+            releaseWindowsOf(*a.store, i, 0);
+            unlinkat(a.folderFd, wakeName(i, q.generation).c_str(), 0);
         }
+        // Backed before its first use: a full folder is an error here, never a SIGBUS later.
+        if (!a.mapping->back(queueOffset(i), sizeof(Queue))) return false;
+        uint32_t generation = nextGeneration(q.generation);
+        const int fd = bindWakeSocket(a, i, &generation);
+        if (fd < 0) return false;
         q.generation = generation;
         q.reset();
         a.owner = messages::ownerValue(getpid(), generation);
@@ -154,6 +206,8 @@ bool claimSlot(Attachment& a) {
         a.readFd = fd;
         return true;
     }
+    reportProblem("session " + a.session + " has no free message queue: " +
+                  std::to_string(kQueueSlots) + " processes hold one");
     return false;
 }
 
@@ -165,14 +219,22 @@ Attachment* attachLocked(Local& l) {
     if (l.current) releaseSlot(*l.current);
     l.current = nullptr;
     l.published.store(nullptr, std::memory_order_release);
-    auto mapping = SharedSegment::createOrOpen("messages", sizeof(Store));
-    if (!mapping) return nullptr;
-    Store* store = initialise(*mapping);
-    if (!store) return nullptr;
+    std::string folder, problem;
+    const int folderFd = openSessionFolder(&folder, &problem);
+    if (folderFd < 0) return nullptr;
+    const std::vector<SharedSegment::Range> backing = storeBacking();
+    auto mapping = SharedSegment::createOrOpen("messages", sizeof(Store), backing);
+    Store* store = mapping ? initialise(*mapping) : nullptr;
+    if (!store) {
+        close(folderFd);
+        return nullptr;
+    }
     auto a = std::make_unique<Attachment>();
     a->session = session;
     a->store = store;
     a->mapping = std::move(mapping);
+    a->folderFd = folderFd;  // kept with the attachment: posters may still use it
+    a->folder = std::move(folder);
     l.current = a.get();
     l.attachments.push_back(std::move(a));
     l.published.store(l.current, std::memory_order_release);
@@ -220,7 +282,7 @@ void sendWake(Local& l, const Attachment& a, int slot, uint32_t generation) {
             close(mine);
     }
     sockaddr_un addr;
-    socklen_t len = wakeAddress(a.session, slot, generation, addr);
+    socklen_t len = wakeAddress(a, slot, generation, addr);
     char byte = 1;
     // A full socket buffer means wake-ups are already waiting: losing this one is harmless.
     sendto(fd, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), len);
@@ -303,8 +365,8 @@ WindowHandle createWindow() {
             bool free = !(old & messages::kWindowInUse);
             if (!free && pass == 1) {
                 uint64_t qOwner = s.queues[messages::windowSlot(old)].owner.load();
-                free = !messages::sameOwner(old, qOwner) ||
-                       !processAlive(messages::ownerPid(qOwner));
+                free =
+                    !messages::sameOwner(old, qOwner) || !processAlive(messages::ownerPid(qOwner));
             }
             if (!free) continue;
             s.windows[h].store(entry, std::memory_order_release);
@@ -312,6 +374,8 @@ WindowHandle createWindow() {
             return static_cast<WindowHandle>(h);
         }
     }
+    reportProblem("session " + a->session + " has no free window: all " +
+                  std::to_string(messages::kWindowCount - 1) + " are in use");
     return 0;
 }
 

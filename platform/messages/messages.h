@@ -21,7 +21,8 @@ struct Message {
 uint16_t registerMessage(std::string_view name);
 
 // Creates a window handle owned by this process; its messages land in this process's queue.
-// 0 when no handle is free.
+// 0 when the process cannot get one (the session unusable, every queue or handle taken, no
+// memory left for its queue): the reason is then reported (platform/core/problem_report.h).
 WindowHandle createWindow();
 // Releases a handle of this process; later posts to it are dropped.
 void destroyWindow(WindowHandle window);
@@ -34,7 +35,7 @@ bool postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t
 
 // This process's queue.
 class MessageQueue {
-public:
+  public:
     // A file descriptor that becomes readable when messages are waiting (for event loops).
     static int wakeFd();
     // Takes the next message without waiting; false when the queue is empty.

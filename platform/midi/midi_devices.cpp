@@ -8,9 +8,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/problem_report.h"
 #include "platform/midi/backend.h"
 #include "platform/midi/synth/synth_forward.h"
 
@@ -68,21 +71,40 @@ constexpr ErrorText kErrorTexts[] = {
     {kErrNotReady, "The MIDI device is not ready."},
 };
 
-// VEXLOR_MIDI=loopback:IN,OUT; false when it names no loopback devices.
-bool loopbackCounts(unsigned& inputs, unsigned& outputs) {
-    const char* spec = std::getenv("VEXLOR_MIDI");
-    constexpr const char* kPrefix = "loopback:";
-    if (!spec || std::strncmp(spec, kPrefix, std::strlen(kPrefix)) != 0) return false;
-    const char* p = spec + std::strlen(kPrefix);
-    char* end = nullptr;
-    unsigned long in = std::strtoul(p, &end, 10);
-    if (end == p || *end != ',') return false;
-    p = end + 1;
-    unsigned long out = std::strtoul(p, &end, 10);
-    if (end == p || *end != '\0' || in > 64 || out > 256) return false;
-    inputs = static_cast<unsigned>(in);
-    outputs = static_cast<unsigned>(out);
+// A count of at most five decimal digits, nothing else, within the limit.
+bool parseCount(std::string_view text, unsigned limit, unsigned& out) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > limit) return false;
+    out = value;
     return true;
+}
+
+struct MidiSetting {
+    bool loopback = false;
+    unsigned inputs = 0, outputs = 0;
+};
+
+// What VEXLOR_MIDI asks for: unset or empty the system's devices, "loopback:IN,OUT" only
+// loopback devices; nothing when it is malformed.
+std::optional<MidiSetting> readMidiSetting() {
+    const char* raw = std::getenv("VEXLOR_MIDI");
+    if (!raw || !*raw) return MidiSetting{};
+    constexpr std::string_view kPrefix = "loopback:";
+    const std::string_view text(raw);
+    if (text.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+    const std::string_view counts = text.substr(kPrefix.size());
+    const std::size_t comma = counts.find(',');
+    MidiSetting setting{true, 0, 0};
+    if (comma == std::string_view::npos ||
+        !parseCount(counts.substr(0, comma), kMaxLoopbackInputs, setting.inputs) ||
+        !parseCount(counts.substr(comma + 1), kMaxLoopbackOutputs, setting.outputs))
+        return std::nullopt;
+    return setting;
 }
 
 void addDevices(Layer& l, std::unique_ptr<Backend> backend) {
@@ -102,9 +124,12 @@ Layer& scanned() {
     Layer& l = layer();
     if (l.scanned) return l;
     l.scanned = true;
-    unsigned inputs = 0, outputs = 0;
-    if (loopbackCounts(inputs, outputs)) {
-        addDevices(l, makeLoopbackBackend(inputs, outputs));
+    const std::optional<MidiSetting> setting = readMidiSetting();
+    if (!setting) {
+        // A typo must not play through the real devices: no device at all, and the reason.
+        reportProblem(*midiSettingProblem());
+    } else if (setting->loopback) {
+        addDevices(l, makeLoopbackBackend(setting->inputs, setting->outputs));
     } else {
         addDevices(l, makeSynthBackend());
         addDevices(l, makeAlsaBackend());
@@ -159,6 +184,14 @@ unsigned withInput(unsigned device, Operation operation) {
 }
 
 }  // namespace
+
+std::optional<std::string> midiSettingProblem() {
+    if (readMidiSetting()) return std::nullopt;
+    return "VEXLOR_MIDI=" + std::string(std::getenv("VEXLOR_MIDI")) +
+           " is not valid: use loopback:IN,OUT (IN 0 to " + std::to_string(kMaxLoopbackInputs) +
+           ", OUT 0 to " + std::to_string(kMaxLoopbackOutputs) +
+           ") for loopback devices, or leave it unset for the system's devices";
+}
 
 unsigned outputCount() {
     Layer& l = layer();

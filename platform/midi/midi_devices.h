@@ -6,6 +6,7 @@
 // there.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vn::platform::midi {
@@ -58,5 +59,13 @@ unsigned closeInput(unsigned device);
 
 // Re-reads the environment and the system's devices (tests change VEXLOR_MIDI at run time).
 void rescanDevices();
+
+// The most loopback devices that VEXLOR_MIDI=loopback:IN,OUT may ask for.
+constexpr unsigned kMaxLoopbackInputs = 64;
+constexpr unsigned kMaxLoopbackOutputs = 256;
+
+// Why VEXLOR_MIDI cannot be used, as one line that gives the valid form; nothing when it can.
+// A process with a malformed setting has no device at all (and reports this line).
+std::optional<std::string> midiSettingProblem();
 
 }  // namespace vn::platform::midi

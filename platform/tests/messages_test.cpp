@@ -2,16 +2,27 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/messages/message_store.h"
+#include "platform/shared_state/session.h"
 #include "platform/shared_state/shared_segment.h"
 #include "platform/tests/support/peer_process.h"
+#include "platform/tests/support/test_env.h"
 #include "tests/support/test_session.h"
 
 namespace vn::platform {
@@ -237,6 +248,120 @@ TEST(Messages, PostIntoARingLeftInconsistentIsDroppedNotSpunOn) {
     ASSERT_TRUE(MessageQueue::peek(m));
     EXPECT_EQ(m.lParam, 2);
     destroyWindow(window);
+}
+
+std::string sessionFolder() {
+    const std::string any = sharedObjectName("x");
+    return any.substr(0, any.rfind('/'));
+}
+
+std::vector<std::string> entriesOf(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Messages, WakeUpSocketsAreFilesInThePrivateSessionFolder) {
+    ASSERT_NE(createWindow(), 0);
+    const std::vector<std::string> sockets = entriesOf(sessionFolder(), "wake.");
+    ASSERT_EQ(sockets.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(lstat((sessionFolder() + "/" + sockets[0]).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    ASSERT_EQ(stat(sessionFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    // No name in the abstract namespace, which any user could bind or send to.
+    const std::string abstractName =
+        "@vexlor." + std::to_string(geteuid()) + "." + vn::test::session() + ".";
+    EXPECT_EQ(fileText("/proc/net/unix").find(abstractName), std::string::npos);
+}
+
+TEST(Messages, AQueueWithLeftoverSocketNamesStillWakesItsNewOwner) {
+    ASSERT_NE(createWindow(), 0);  // this process takes its queue first
+    auto mapping = SharedSegment::open("messages", sizeof(messages::Store));
+    ASSERT_NE(mapping, nullptr);
+    auto& store = *static_cast<messages::Store*>(mapping->data());
+    int slot = 0;
+    while (store.queues[slot].owner.load() != 0) ++slot;
+    // The names the next owner of that queue would bind, left behind as a killed process's
+    // socket and as something that cannot be removed.
+    const uint32_t generation = store.queues[slot].generation;
+    const std::string stale = sessionFolder() + "/wake." + std::to_string(slot) + ".";
+    const int leftover = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string first = stale + std::to_string(generation + 1);
+    std::memcpy(addr.sun_path, first.c_str(), first.size());
+    ASSERT_EQ(bind(leftover, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(leftover);
+    ASSERT_EQ(mkdir((stale + std::to_string(generation + 2)).c_str(), 0700), 0);
+
+    uint16_t message = registerMessage("vnm_TestLeftoverName");
+    PeerProcess next({"receive", std::to_string(message), "3"});
+    auto window = static_cast<WindowHandle>(std::stoi(next.readLine()));
+    ASSERT_NE(window, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(postMessage(window, message, static_cast<uint16_t>(i), i));
+    EXPECT_EQ(next.readLine(), "received 3 inorder");
+    rmdir((stale + std::to_string(generation + 2)).c_str());
+}
+
+TEST(Messages, TwoHundredFiftySixProcessesHoldWindowsAndTheNextIsToldWhy) {
+    ASSERT_NE(createWindow(), 0);
+    std::vector<std::unique_ptr<PeerProcess>> holders;
+    std::vector<WindowHandle> windows;
+    for (int i = 1; i < messages::kQueueSlots; ++i)
+        holders.push_back(std::make_unique<PeerProcess>(std::vector<std::string>{"window"}));
+    for (auto& h : holders) {
+        windows.push_back(static_cast<WindowHandle>(std::stoi(h->readLine())));
+        ASSERT_NE(windows.back(), 0) << "process " << windows.size() + 1;
+    }
+    test::TempFolder scratch;
+    const std::string errors = scratch.file("errors");
+    PeerProcess refused(vn::test::binDir() + "/vn_platform_peer", {"window"}, nullptr, errors);
+    EXPECT_EQ(refused.readLine(), "0");
+    refused.closeInput();
+    EXPECT_EQ(refused.wait(), 0);
+    EXPECT_NE(fileText(errors).find("session " + vn::test::session() +
+                                    " has no free message queue: 256 processes hold one"),
+              std::string::npos)
+        << fileText(errors);
+    for (WindowHandle w : windows) EXPECT_TRUE(postMessage(w, 0xC100, 1, 2));
+    for (auto& h : holders) h->closeInput();
+    for (auto& h : holders) EXPECT_EQ(h->wait(), 0);
+}
+
+TEST(Messages, AFullFolderRefusesAQueueInsteadOfKillingWithSIGBUS) {
+    test::SmallFileSystem small("5m");  // the tables and one queue
+    if (!small.ok()) GTEST_SKIP() << small.whyNot();
+    test::ScopedEnv xdg("XDG_RUNTIME_DIR", small.path());
+    vn::test::newSession();
+    const WindowHandle window = createWindow();
+    ASSERT_NE(window, 0);
+    test::TempFolder scratch;
+    const std::string errors = scratch.file("errors");
+    PeerProcess second(vn::test::binDir() + "/vn_platform_peer", {"window"}, nullptr, errors);
+    EXPECT_EQ(second.readLine(), "0");
+    second.closeInput();
+    const int status = second.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_NE(fileText(errors).find(std::strerror(ENOSPC)), std::string::npos) << fileText(errors);
+    Message m{};
+    while (MessageQueue::peek(m)) {
+    }
+    ASSERT_TRUE(postMessage(window, 0xC300, 1, 2));
+    ASSERT_TRUE(MessageQueue::peek(m));
+    EXPECT_EQ(m.message, 0xC300);
+    removeSessionObjects(vn::test::session());
 }
 
 TEST(Messages, HookSeesTheMessageAndItsAnswerIsReturned) {

@@ -229,5 +229,48 @@ TEST(SystemDevices, WithoutLoopbackTheSystemBackendsAreUsed) {
     EXPECT_EQ(sendShort(outputCount(), 0x90), kErrBadDevice);
 }
 
+TEST(MidiSetting, OnlyTheValidFormIsTakenAndAMalformedOneGivesNoDeviceAtAll) {
+    struct Case {
+        const char* setting;
+        bool valid;
+        unsigned inputs, outputs;  // loopback devices when valid
+    };
+    const Case cases[] = {
+        {"loopback:1,1", true, 1, 1},       {"loopback:0,0", true, 0, 0},
+        {"loopback:64,256", true, 64, 256}, {"loopback:01,2", true, 1, 2},
+        {"loopback:", false, 0, 0},         {"loopback:1", false, 0, 0},
+        {"loopback:-1,1", false, 0, 0},     {"loopback:99999,1", false, 0, 0},
+        {"loopback:65,1", false, 0, 0},     {"loopback:1,257", false, 0, 0},
+        {"loopback: 1,1", false, 0, 0},     {"loopback:1,1,", false, 0, 0},
+        {"loopback:+1,1", false, 0, 0},     {"loopback:1,1 ", false, 0, 0},
+        {"LOOPBACK:1,1", false, 0, 0},      {"garbage", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        setenv("VEXLOR_MIDI", c.setting, 1);
+        const std::optional<std::string> problem = midiSettingProblem();
+        EXPECT_EQ(!problem, c.valid) << c.setting;
+        testing::internal::CaptureStderr();
+        rescanDevices();
+        const unsigned outputs = outputCount();
+        const unsigned inputs = inputCount();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(outputs, c.outputs) << c.setting;
+        EXPECT_EQ(inputs, c.inputs) << c.setting;
+        if (c.valid) continue;
+        const std::string expected = std::string("VEXLOR_MIDI=") + c.setting +
+                                     " is not valid: use loopback:IN,OUT (IN 0 to 64, OUT 0 to "
+                                     "256) for loopback devices, or leave it unset for the "
+                                     "system's devices";
+        EXPECT_EQ(problem.value_or(""), expected);
+        EXPECT_NE(errors.find(expected), std::string::npos) << errors;
+    }
+    unsetenv("VEXLOR_MIDI");
+    EXPECT_FALSE(midiSettingProblem());
+    setenv("VEXLOR_MIDI", "", 1);
+    EXPECT_FALSE(midiSettingProblem());
+    unsetenv("VEXLOR_MIDI");
+    rescanDevices();
+}
+
 }  // namespace
 }  // namespace vn::platform::midi

@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -11,21 +16,72 @@
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
 #include "platform/tests/support/peer_process.h"
+#include "platform/tests/support/test_env.h"
 #include "tests/support/test_session.h"
 
 namespace vn::platform {
 namespace {
 
-bool shmExists(const std::string& name) {
+using test::PeerProcess;
+using test::ScopedEnv;
+using test::SmallFileSystem;
+using test::TempFolder;
+
+bool exists(const std::string& path) {
     struct stat st {};
-    return stat(("/dev/shm" + name).c_str(), &st) == 0;
+    return lstat(path.c_str(), &st) == 0;
 }
 
-TEST(Session, ObjectNamesCarryUserSessionAndPurpose) {
-    const std::string expected =
-        "/vexlor." + std::to_string(getuid()) + "." + vn::test::session() + ".engine";
-    EXPECT_EQ(sessionName(), vn::test::session());
-    EXPECT_EQ(sharedObjectName("engine"), expected);
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::string sessionFolder() { return folderOf(sharedObjectName("x")); }
+
+// What the call wrote to standard error.
+template <typename Call>
+std::string errorsOf(Call call) {
+    testing::internal::CaptureStderr();
+    call();
+    return testing::internal::GetCapturedStderr();
+}
+
+// The folder of the user's sessions where XDG_RUNTIME_DIR is unset.
+std::string fallbackRoot() {
+    const std::string run = "/run/user/" + std::to_string(geteuid());
+    struct stat st {};
+    if (lstat(run.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 077) == 0)
+        return run + "/vexlor";
+    return "/dev/shm/vexlor-" + std::to_string(geteuid());
+}
+
+void expectPrivate(const std::string& path, mode_t type, mode_t mode) {
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & S_IFMT, type) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    EXPECT_EQ(st.st_uid, geteuid()) << path;
+}
+
+TEST(Session, ObjectsAreFilesInAPrivateFolderOfTheSession) {
+    TempFolder runtime;
+    struct Case {
+        std::optional<std::string> runtimeFolder;
+        std::string root;
+    };
+    const Case cases[] = {{runtime.path(), runtime.path() + "/vexlor"},
+                          {std::nullopt, fallbackRoot()}};
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", c.runtimeFolder);
+        const std::string folder = c.root + "/" + vn::test::session();
+        EXPECT_EQ(sessionName(), vn::test::session());
+        EXPECT_EQ(sharedObjectName("engine"), folder + "/engine");
+        auto segment = SharedSegment::createOrOpen("engine", 4096);
+        ASSERT_TRUE(segment) << c.root;
+        expectPrivate(c.root, S_IFDIR, 0700);
+        expectPrivate(folder, S_IFDIR, 0700);
+        expectPrivate(folder + "/engine", S_IFREG, 0600);
+        SharedSegment::unlink("engine");
+    }
 }
 
 TEST(Session, UnsetSessionIsDefault) {
@@ -37,48 +93,262 @@ TEST(Session, UnsetSessionIsDefault) {
     setenv("VEXLOR_SESSION", saved.c_str(), 1);
 }
 
-TEST(SharedSegment, CreatedZeroedAndSeenByASecondMapping) {
-    auto first = SharedSegment::createOrOpen("seg-a", 8192);
+TEST(Session, NamesUpToTheLimitWorkAndOthersAreRefusedSayingWhy) {
+    struct Case {
+        std::string name;
+        std::string problem;  // empty: usable
+    };
+    const Case cases[] = {
+        {std::string(kMaxSessionName, 'n'), ""},
+        {"with/slash", ""},
+        {std::string(kMaxSessionName + 1, 'n'),
+         "VEXLOR_SESSION is 256 bytes long; a session name has at most 255"},
+        {std::string(300, 'n'), "VEXLOR_SESSION is 300 bytes long; a session name has at most 255"},
+        {".", "VEXLOR_SESSION \".\" is no session name"},
+        {"..", "VEXLOR_SESSION \"..\" is no session name"},
+    };
+    const std::string saved = vn::test::session();
+    for (const Case& c : cases) {
+        setenv("VEXLOR_SESSION", c.name.c_str(), 1);
+        EXPECT_EQ(sessionProblem().value_or(""), c.problem) << c.name.size();
+        std::unique_ptr<SharedSegment> segment;
+        const std::string errors =
+            errorsOf([&] { segment = SharedSegment::createOrOpen("engine", 4096); });
+        EXPECT_EQ(segment != nullptr, c.problem.empty()) << c.name.size();
+        if (!c.problem.empty()) {
+            EXPECT_NE(errors.find(c.problem), std::string::npos) << errors;
+        }
+        segment.reset();
+        removeSessionObjects(c.name);
+    }
+    setenv("VEXLOR_SESSION", saved.c_str(), 1);
+}
+
+TEST(Session, EveryFolderOnTheWayMustBeAPrivateFolderOfTheUser) {
+    const bool root = geteuid() == 0;
+    const std::string session = vn::test::session();
+    struct Fault {
+        std::string runtimeFolder;  // what XDG_RUNTIME_DIR names
+        std::string named;          // what the refusal names
+    };
+    struct Case {
+        const char* what;
+        std::function<Fault(const std::string& runtime)> make;
+        bool needsRoot;
+    };
+    const auto sessionsFolder = [](const std::string& runtime, mode_t mode) {
+        const std::string folder = runtime + "/vexlor";
+        mkdir(folder.c_str(), 0700);
+        chmod(folder.c_str(), mode);
+        return folder;
+    };
+    const Case cases[] = {
+        {"runtime folder open to others",
+         [](const std::string& runtime) {
+             chmod(runtime.c_str(), 0755);
+             return Fault{runtime, runtime};
+         },
+         false},
+        {"runtime folder of another user",
+         [](const std::string& runtime) {
+             EXPECT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+             return Fault{runtime, runtime};
+         },
+         true},
+        {"missing runtime folder",
+         [](const std::string& runtime) {
+             return Fault{runtime + "/missing", runtime + "/missing"};
+         },
+         false},
+        {"folder of the sessions open to others",
+         [&](const std::string& runtime) {
+             return Fault{runtime, sessionsFolder(runtime, 0777)};
+         },
+         false},
+        {"folder of the sessions a link to a private folder",
+         [](const std::string& runtime) {
+             mkdir((runtime + "/elsewhere").c_str(), 0700);
+             symlink("elsewhere", (runtime + "/vexlor").c_str());
+             return Fault{runtime, runtime + "/vexlor"};
+         },
+         false},
+        {"session folder of another user",
+         [&](const std::string& runtime) {
+             const std::string folder = sessionsFolder(runtime, 0700) + "/" + session;
+             mkdir(folder.c_str(), 0700);
+             EXPECT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+             return Fault{runtime, folder};
+         },
+         true},
+        {"session folder a plain file",
+         [&](const std::string& runtime) {
+             const std::string file = sessionsFolder(runtime, 0700) + "/" + session;
+             close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+             return Fault{runtime, file};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root) continue;
+        TempFolder runtime;
+        const Fault fault = c.make(runtime.path());
+        ScopedEnv xdg("XDG_RUNTIME_DIR", fault.runtimeFolder);
+        const std::optional<std::string> problem = sessionProblem();
+        ASSERT_TRUE(problem) << c.what;
+        EXPECT_NE(problem->find(fault.named), std::string::npos) << c.what << ": " << *problem;
+        std::unique_ptr<SharedSegment> segment;
+        const std::string errors =
+            errorsOf([&] { segment = SharedSegment::createOrOpen("engine", 4096); });
+        EXPECT_FALSE(segment) << c.what;
+        EXPECT_NE(errors.find(*problem), std::string::npos) << c.what << ": " << errors;
+        EXPECT_FALSE(exists(runtime.file("elsewhere/" + session))) << c.what;
+        chmod(runtime.path().c_str(), 0700);
+    }
+}
+
+TEST(SharedSegment, LookingForASegmentOfASessionNotStartedLeavesNothingBehind) {
+    vn::test::newSession();
+    std::unique_ptr<SharedSegment> found;
+    EXPECT_EQ(errorsOf([&] { found = SharedSegment::open("engine", 4096); }), "");
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(exists(sessionFolder()));
+}
+
+TEST(SharedSegment, CreatedZeroedWhollyBackedAndSeenByASecondMapping) {
+    constexpr std::size_t kSize = 1 << 20;
+    auto first = SharedSegment::createOrOpen("seg-a", kSize);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->created());
+    struct stat st {};
+    ASSERT_EQ(stat(sharedObjectName("seg-a").c_str(), &st), 0);
+    EXPECT_GE(static_cast<std::size_t>(st.st_blocks) * 512, kSize);  // no page left to fault in
     auto* bytes = static_cast<unsigned char*>(first->data());
     EXPECT_EQ(bytes[0], 0);
-    EXPECT_EQ(bytes[8191], 0);
+    EXPECT_EQ(bytes[kSize - 1], 0);
     std::strcpy(reinterpret_cast<char*>(bytes), "shared");
 
-    auto second = SharedSegment::open("seg-a", 8192);
+    auto second = SharedSegment::open("seg-a", kSize);
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->created());
     EXPECT_STREQ(static_cast<const char*>(second->data()), "shared");
 
-    auto third = SharedSegment::createOrOpen("seg-a", 8192);
+    auto third = SharedSegment::createOrOpen("seg-a", kSize);
     ASSERT_TRUE(third);
     EXPECT_FALSE(third->created());
     SharedSegment::unlink("seg-a");
 }
 
-TEST(SharedSegment, OpenRefusesMissingOrDifferentlySizedSegment) {
+TEST(SharedSegment, AnotherSizeIsRefusedWhileInUseAndMadeAnewOnceUnused) {
     EXPECT_FALSE(SharedSegment::open("seg-missing", 4096));
-    auto created = SharedSegment::createOrOpen("seg-b", 4096);
-    ASSERT_TRUE(created);
-    EXPECT_FALSE(SharedSegment::open("seg-b", 8192));
-    static_cast<char*>(created->data())[0] = 'x';
-    // Another size means another build: the segment starts over, zeroed.
-    auto resized = SharedSegment::createOrOpen("seg-b", 8192);
-    ASSERT_TRUE(resized);
-    EXPECT_TRUE(resized->created());
-    EXPECT_EQ(static_cast<char*>(resized->data())[0], 0);
+    // A process of another build maps the segment in its size and keeps it.
+    PeerProcess other({"map", "seg-b", "4096"});
+    ASSERT_EQ(other.readLine(), "mapped");
+    const std::string refusal = "session " + vn::test::session() + " is in use by another build";
+    std::unique_ptr<SharedSegment> opened, created;
+    const std::string errors = errorsOf([&] {
+        opened = SharedSegment::open("seg-b", 8192);
+        created = SharedSegment::createOrOpen("seg-b", 8192);
+    });
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(created);
+    EXPECT_NE(errors.find(refusal), std::string::npos) << errors;
+    struct stat st {};
+    ASSERT_EQ(stat(sharedObjectName("seg-b").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4096);
+    other.closeInput();
+    EXPECT_EQ(other.readLine(), "intact");
+    EXPECT_EQ(other.wait(), 0);  // exited, not killed by SIGBUS
+
+    // Nobody maps it now: a leftover, made anew in this build's size.
+    auto fresh = SharedSegment::createOrOpen("seg-b", 8192);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->created());
+    EXPECT_EQ(static_cast<unsigned char*>(fresh->data())[0], 0);
     SharedSegment::unlink("seg-b");
 }
 
-TEST(Session, RemoveSessionObjectsRemovesEveryObjectOfTheSession) {
+TEST(SharedSegment, AnObjectThatIsNoPrivateFileOfTheUserIsRefusedAndNeverMapped) {
+    const bool root = geteuid() == 0;
+    ASSERT_FALSE(sessionProblem());
+    const std::string path = sharedObjectName("engine");
+    TempFolder elsewhere;
+    const std::string target = elsewhere.file("private");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool needsRoot;
+    };
+    const auto makeFile = [&](mode_t mode) {
+        close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+        chmod(path.c_str(), mode);
+    };
+    const Case cases[] = {
+        {"file open to others", [&] { makeFile(0666); }, false},
+        {"file of another user",
+         [&] {
+             makeFile(0600);
+             EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+         },
+         true},
+        {"link to a private file of the user",
+         [&] {
+             close(open(target.c_str(), O_CREAT | O_WRONLY, 0600));
+             symlink(target.c_str(), path.c_str());
+         },
+         false},
+        {"named pipe", [&] { mkfifo(path.c_str(), 0600); }, false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root) continue;
+        unlink(path.c_str());
+        c.plant();
+        std::unique_ptr<SharedSegment> segment;
+        const std::string errors =
+            errorsOf([&] { segment = SharedSegment::createOrOpen("engine", 4096); });
+        EXPECT_FALSE(segment) << c.what;
+        EXPECT_NE(errors.find(path + " is not a private file of this user"), std::string::npos)
+            << c.what << ": " << errors;
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0, 0)
+            << c.what << ": resized";
+    }
+    unlink(path.c_str());
+}
+
+TEST(SharedSegment, AFullFileSystemIsAnErrorAtCreationNeverASignalLater) {
+    SmallFileSystem small("1m");
+    if (!small.ok()) GTEST_SKIP() << small.whyNot();
+    ScopedEnv xdg("XDG_RUNTIME_DIR", small.path());
+    std::unique_ptr<SharedSegment> big;
+    const std::string errors =
+        errorsOf([&] { big = SharedSegment::createOrOpen("big", std::size_t{4} << 20); });
+    EXPECT_FALSE(big);
+    EXPECT_NE(errors.find(sharedObjectName("big") + ": no room for 4 MB"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(std::strerror(ENOSPC)), std::string::npos) << errors;
+    EXPECT_FALSE(exists(sharedObjectName("big")));
+
+    // What fits is backed whole at once, so it can be used to its last byte.
+    constexpr std::size_t kFits = 640 << 10;  // once, not twice
+    auto fits = SharedSegment::createOrOpen("fits", kFits);
+    ASSERT_TRUE(fits) << "nothing was left behind by the refused one";
+    std::memset(fits->data(), 1, kFits);
+    std::unique_ptr<SharedSegment> more;
+    errorsOf([&] { more = SharedSegment::createOrOpen("more", kFits); });
+    EXPECT_FALSE(more);
+    EXPECT_FALSE(fits->back(0, std::size_t{2} << 20));
+    removeSessionObjects(vn::test::session());
+}
+
+TEST(Session, RemoveSessionObjectsRemovesEveryObjectOfTheSessionAndItsFolder) {
     auto a = SharedSegment::createOrOpen("rm-a", 4096);
     auto b = SharedSegment::createOrOpen("rm-b", 4096);
     ASSERT_TRUE(a && b);
-    EXPECT_TRUE(shmExists(sharedObjectName("rm-a")));
+    EXPECT_TRUE(exists(sharedObjectName("rm-a")));
     removeSessionObjects(vn::test::session());
-    EXPECT_FALSE(shmExists(sharedObjectName("rm-a")));
-    EXPECT_FALSE(shmExists(sharedObjectName("rm-b")));
+    EXPECT_FALSE(exists(sharedObjectName("rm-a")));
+    EXPECT_FALSE(exists(sharedObjectName("rm-b")));
+    EXPECT_FALSE(exists(sessionFolder()));
 }
 
 TEST(Session, NewTestSessionStartsWithoutObjectsLeftUnderItsName) {
@@ -93,7 +363,7 @@ TEST(Session, NewTestSessionStartsWithoutObjectsLeftUnderItsName) {
     ASSERT_NE(SharedSegment::createOrOpen("engine", 4096), nullptr);
     vn::test::newSession();
     ASSERT_EQ(vn::test::session(), next);
-    EXPECT_FALSE(shmExists(sharedObjectName("engine")));
+    EXPECT_FALSE(exists(sharedObjectName("engine")));
 }
 
 struct MutexSegment {

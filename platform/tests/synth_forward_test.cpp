@@ -78,7 +78,7 @@ bool waitForWav(const std::string& path,
 
 bool ringExists() {
     const std::string name = sharedObjectName("synthfwd");
-    const int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) ::close(fd);
     return fd >= 0;
 }

@@ -6,13 +6,21 @@
 //   window                   creates a window, prints it, exits when standard input ends
 //   lock PURPOSE             locks the mutex at the start of the segment, prints "locked", waits
 //   timer-mode               prints "manual" or "automatic"
+//   map PURPOSE SIZE         maps the segment, fills it, prints "mapped", and when standard
+//                            input ends prints "intact" if every byte is still as written
+//   save-over-limit PATH     saves 64 KB to PATH with a file size limit of 4 KB, so that the
+//                            system kills it inside the save (SIGXFSZ)
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/core/atomic_save.h"
 #include "platform/messages/messages.h"
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
@@ -75,6 +83,30 @@ int main(int argc, char** argv) {
     if (command == "timer-mode") {
         say(manualTimersEnabled() ? "manual" : "automatic");
         return 0;
+    }
+    if (command == "map" && argc == 4) {
+        const std::size_t size = std::strtoul(argv[3], nullptr, 10);
+        auto segment = SharedSegment::createOrOpen(argv[2], size);
+        if (!segment) return 3;
+        auto* bytes = static_cast<unsigned char*>(segment->data());
+        std::memset(bytes, 0xA5, size);
+        say("mapped");
+        char buffer[64];
+        while (read(0, buffer, sizeof buffer) > 0) {
+        }
+        bool intact = true;
+        for (std::size_t i = 0; i < size; ++i) intact = intact && bytes[i] == 0xA5;
+        say(intact ? "intact" : "changed");
+        return 0;
+    }
+    if (command == "save-over-limit" && argc == 3) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<uint8_t> bytes(65536, 7);
+        saveAtomically(argv[2], bytes);
+        return 0;  // not reached: the write past the limit ends the process
     }
     if (command == "lock" && argc == 3) {
         auto segment = SharedSegment::open(argv[2], 4096);

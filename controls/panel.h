@@ -9,7 +9,10 @@
 namespace vn::controls {
 
 enum TPanelBevel : uint8_t { bvNone, bvLowered, bvRaised };
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+using gui::taCenter;
+using gui::taLeftJustify;
+using gui::TAlignment;
+using gui::taRightJustify;
 
 class TRadPanel : public gui::TControl {
     Q_OBJECT

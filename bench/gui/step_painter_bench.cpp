@@ -1,7 +1,8 @@
 // The step painter against the real engine, off screen, each target beside the anchor it is
 // measured against in the same run:
 //   drag          per mouse event of the painter's bars (1 write, 0 step reads) against the
-//                 bare bar editor, with and without the repaint;
+//                 bare bar editor, with and without the repaint, and in alternating rounds
+//                 (wall and thread CPU time);
 //   refresh       a refresh against one full paint of the bar editor;
 //   rotate        a rotation against 32 posting setters plus one full paint;
 //   ignored       10,000 messages the painter does not react to: repaints and engine calls;
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "platform/shared_state/session.h"
 #include "platform/timer/periodic_timer.h"
 #include "step_painter/bar_editor.h"
+#include "step_painter/main_form.h"
 #include "step_painter/notifications.h"
 #include "step_painter/step_editor.h"
 #include "step_painter/tests/support/engine_calls.h"
@@ -53,6 +56,13 @@ int64_t nowMicros() {
         .count();
 }
 
+// CPU time of this thread: steadier than the wall clock on a shared machine.
+double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // The painter's bars as the form places them: 256 x 128 inside a shown window.
 struct Bars {
     QWidget window;
@@ -69,32 +79,31 @@ struct Bars {
     }
 };
 
-// The painter: bars, the step work and its reactions to the engine's messages.
-struct Painter : Bars {
-    StepEditor editor{*box};
-    int reactions = 0;
-    Painter() {
-        editor.Start();
-        gui::Application()->OnMessage = [this](const platform::Message& m) {
-            switch (step_painter::ReactionTo(m.message)) {
-                case step_painter::Reaction::Refresh:
-                case step_painter::Reaction::TrackChange:
-                    ++reactions;
-                    editor.Refresh();
-                    break;
-                case step_painter::Reaction::PatternChange:
-                    ++reactions;
-                    editor.PatternChange();
-                    break;
-                default:
-                    break;
-            }
-            return false;
+// The painter's window itself, made once for the whole run as the program makes it (every
+// form registers the application's window with the engine, which never forgets one).
+struct Painter {
+    step_painter::TSDIAppForm form;
+    TDrawBox* box = nullptr;
+    StepEditor& editor;
+    int reactions = 0;  // notifications the window reacted to
+    Painter() : editor(form.Editor()) {
+        form.Create();
+        box = form.DrawBox1;
+        form.show();
+        auto react = gui::Application()->OnMessage;
+        gui::Application()->OnMessage = [this, react](const platform::Message& m) {
+            if (step_painter::ReactionTo(m.message) != step_painter::Reaction::None) ++reactions;
+            return react(m);
         };
         QApplication::processEvents();
     }
-    ~Painter() { gui::Application()->OnMessage = nullptr; }
 };
+std::unique_ptr<Painter> gPainter;
+
+Painter& painterWindow() {
+    if (!gPainter) gPainter = std::make_unique<Painter>();
+    return *gPainter;
+}
 
 void sendMouse(QWidget* w, QEvent::Type type, int x, int y) {
     const QPointF p(x, y);
@@ -102,6 +111,15 @@ void sendMouse(QWidget* w, QEvent::Type type, int x, int y) {
         type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+struct Percentiles {
+    double p50 = 0, p99 = 0;
+};
+Percentiles percentiles(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
 }
 
 // One drag over the bars; every event lands on another bar at another height.
@@ -123,12 +141,65 @@ void BM_BareBarEditorDrag(benchmark::State& state) {
 }
 
 void BM_PainterDrag(benchmark::State& state) {
-    Painter painter;
+    Painter& painter = painterWindow();
     EngineCalls calls;
     drag(state, painter.box, state.range(0) != 0);
     const double events = static_cast<double>(state.iterations());
     state.counters["writes_per_event"] = calls.StepWrites() / events;
     state.counters["step_reads_per_event"] = calls.StepReads() / events;
+}
+
+// The same drag on the bare bar editor and on the painter's bars, in alternating rounds so
+// that both meet the same load of the shared machine; the ratio is the median of the rounds'.
+void BM_DragPainterAgainstBare(benchmark::State& state) {
+    Bars bare;
+    Painter& painter = painterWindow();
+    EngineCalls calls;
+    constexpr int kEvents = 400;
+    struct Cost {
+        double wallUs, cpuUs;
+    };
+    auto round = [](TDrawBox* box, int offset) {
+        sendMouse(box, QEvent::MouseButtonPress, 4, 64);
+        const auto t0 = Clock::now();
+        const double c0 = threadCpuMicros();
+        for (int i = 0; i < kEvents; ++i) {
+            sendMouse(box, QEvent::MouseMove, ((i + offset) % 32) * 8 + 4,
+                      ((i + offset) * 37) % 128);
+            QApplication::processEvents();
+        }
+        const double c1 = threadCpuMicros();
+        const auto t1 = Clock::now();
+        sendMouse(box, QEvent::MouseButtonRelease, 4, 64);
+        QApplication::processEvents();
+        return Cost{std::chrono::duration<double, std::micro>(t1 - t0).count() / kEvents,
+                    (c1 - c0) / kEvents};
+    };
+    std::vector<double> bareUs, painterUs, ratios, bareCpu, painterCpu, cpuRatios;
+    int offset = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 15; ++r) {
+            const Cost b = round(bare.box, offset);
+            calls.Reset();
+            const Cost p = round(painter.box, offset);
+            state.counters["writes_per_event"] = static_cast<double>(calls.StepWrites()) / kEvents;
+            state.counters["step_reads_per_event"] =
+                static_cast<double>(calls.StepReads()) / kEvents;
+            bareUs.push_back(b.wallUs);
+            painterUs.push_back(p.wallUs);
+            ratios.push_back(p.wallUs / b.wallUs);
+            bareCpu.push_back(b.cpuUs);
+            painterCpu.push_back(p.cpuUs);
+            cpuRatios.push_back(p.cpuUs / b.cpuUs);
+            offset += 7;
+        }
+    }
+    state.counters["bare_us"] = percentiles(bareUs).p50;
+    state.counters["painter_us"] = percentiles(painterUs).p50;
+    state.counters["ratio"] = percentiles(ratios).p50;
+    state.counters["bare_cpu_us"] = percentiles(bareCpu).p50;
+    state.counters["painter_cpu_us"] = percentiles(painterCpu).p50;
+    state.counters["cpu_ratio"] = percentiles(cpuRatios).p50;
 }
 
 void BM_BarEditorFullPaint(benchmark::State& state) {
@@ -151,7 +222,7 @@ void fillTwoPatterns() {
 
 void BM_PainterRefresh(benchmark::State& state) {
     fillTwoPatterns();
-    Painter painter;
+    Painter& painter = painterWindow();
     uint8_t pattern = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -165,7 +236,7 @@ void BM_PainterRefresh(benchmark::State& state) {
 }
 
 void BM_ThirtyTwoPostingSetters(benchmark::State& state) {
-    Painter painter;  // its window takes the notices, as the painter's would
+    painterWindow();  // its window takes the notices, as the painter's would
     uint16_t v = 0;
     for (auto _ : state) {
         for (uint8_t k = 1; k <= 32; ++k) ::vnSetNote(0, k, v);
@@ -176,7 +247,7 @@ void BM_ThirtyTwoPostingSetters(benchmark::State& state) {
 
 void BM_PainterRotate(benchmark::State& state) {
     fillTwoPatterns();
-    Painter painter;
+    Painter& painter = painterWindow();
     for (auto _ : state) {
         painter.editor.RotateLeft();
         QApplication::processEvents();
@@ -193,13 +264,14 @@ struct PaintCounter : QObject {
 };
 
 void BM_PainterIgnoredMessages(benchmark::State& state) {
-    Painter painter;
+    Painter& painter = painterWindow();
     PaintCounter counter;
     painter.box->installEventFilter(&counter);
     const platform::WindowHandle self = gui::Application()->Handle();
     const uint16_t ignored[] = {client::vnm_SETNOTE, client::vnm_PLAYEDSTEP, client::vnm_HELPON,
                                 client::vnm_HELPOFF, client::vnm_SETDATAWORD1};
     EngineCalls calls;
+    const int reactionsBefore = painter.reactions;
     int posted = 0;
     for (auto _ : state) {
         for (int i = 0; i < 10000; ++i) platform::postMessage(self, ignored[i % 5], 0, i);
@@ -210,13 +282,13 @@ void BM_PainterIgnoredMessages(benchmark::State& state) {
     painter.box->removeEventFilter(&counter);
     state.counters["repaints"] = counter.paints;
     state.counters["engine_calls"] = calls.Total();
-    state.counters["reactions"] = painter.reactions;
+    state.counters["reactions"] = painter.reactions - reactionsBefore;
     state.counters["ns_per_message"] =
         benchmark::Counter(posted, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PainterSamePatternChange(benchmark::State& state) {
-    Painter painter;
+    painterWindow();
     const platform::WindowHandle self = gui::Application()->Handle();
     EngineCalls calls;
     int messages = 0;
@@ -254,15 +326,6 @@ void runOtherProcess() {
     _exit(0);
 }
 
-struct Percentiles {
-    double p50 = 0, p99 = 0;
-};
-Percentiles percentiles(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
-}
-
 // Waits in the event loop until `done` holds, then lets the painter paint.
 template <typename Done>
 void waitInEventLoop(Done done) {
@@ -274,7 +337,7 @@ void waitInEventLoop(Done done) {
 
 void BM_PainterFollowsAPatternSetElsewhere(benchmark::State& state) {
     fillTwoPatterns();
-    Painter painter;
+    Painter& painter = painterWindow();
     const uint16_t probe = platform::registerMessage("vnm_QUARTERNOTE");
     int probes = 0;
     int64_t arrived = 0;
@@ -315,21 +378,23 @@ void BM_PainterFollowsAPatternSetElsewhere(benchmark::State& state) {
     state.counters["post_p99_us"] = p.p99;
 }
 
-// The machine is shared: the drags, compared at 10 %, run as medians of nine.
+// The machine is shared: the drags run as medians of five (the comparison itself is the
+// alternating BM_DragPainterAgainstBare).
 BENCHMARK(BM_BareBarEditorDrag)
     ->ArgName("repaint")
     ->Arg(1)
     ->Arg(0)
-    ->Repetitions(9)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PainterDrag)
     ->ArgName("repaint")
     ->Arg(1)
     ->Arg(0)
-    ->Repetitions(9)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragPainterAgainstBare)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarEditorFullPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PainterRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThirtyTwoPostingSetters)->Unit(benchmark::kMicrosecond);
@@ -364,7 +429,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the engine did not start\n");
             result = 1;
         } else {
-            ::vnSetNotifyWnd(app.Handle());
             benchmark::Initialize(&argc, argv);
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
@@ -372,6 +436,7 @@ int main(int argc, char** argv) {
         const char quit = 'q';
         if (write(gToChild[1], &quit, 1) != 1) result = 1;
         waitpid(gChild, nullptr, 0);
+        gPainter.reset();
         client::UnloadEngine();
         ::vnCloseMidi();
     }

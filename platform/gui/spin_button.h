@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::gui {
 

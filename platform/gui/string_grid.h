@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 class QLineEdit;
 

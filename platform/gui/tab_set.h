@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::gui {
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <string>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 #include "platform/gui/form.h"
 #include "platform/gui/testing/qt_test_env.h"
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/engine_binding.h"
@@ -407,19 +408,56 @@ TEST_F(PainterWindow, ADoubleClickOnUpAddsTwo) {
     EXPECT_EQ(notesOf(0), steps([](int k) { return 12 + k; }));
 }
 
-TEST_F(PainterWindow, HoldingSpaceOnAnArrowRunsOneCommand) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-    QApplication::sendEvent(form->RoundBtn6, &press);
-    for (int i = 0; i < 3; ++i) {
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ", true);
-        QApplication::sendEvent(form->RoundBtn6, &up);
-        QKeyEvent again(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
-        QApplication::sendEvent(form->RoundBtn6, &again);
+TEST_F(PainterWindow, HoldingAKeyOnAnArrowRunsOneCommandAtItsRelease) {
+    int step = 10;
+    for (auto [key, text] : {std::pair{Qt::Key_Space, " "}, std::pair{Qt::Key_Return, "\r"},
+                             std::pair{Qt::Key_Escape, "\x1b"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(form->RoundBtn6, &press);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text, true);
+            QApplication::sendEvent(form->RoundBtn6, &up);
+            QKeyEvent again(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+            QApplication::sendEvent(form->RoundBtn6, &again);
+        }
+        EXPECT_EQ(notesOf(0), steps([&](int k) { return step + k; }));  // not before the release
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(form->RoundBtn6, &release);
+        ++step;
+        EXPECT_EQ(notesOf(0), steps([&](int k) { return step + k; })) << key;
     }
-    EXPECT_EQ(notesOf(0), steps([](int k) { return 10 + k; }));  // nothing until the release
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
-    QApplication::sendEvent(form->RoundBtn6, &release);
-    EXPECT_EQ(notesOf(0), steps([](int k) { return 11 + k; }));
+}
+
+TEST_F(PainterWindow, ClickingTheChosenTabLoadsItAgain) {
+    for (uint8_t k = 1; k <= 32; ++k) ::vnSetNote(0, k, 3);  // single steps: not shown yet
+    DeliverMessages();
+    EXPECT_EQ(form->DrawBox1->GetValue(1), 11);
+    clickTab(0);
+    EXPECT_EQ(bars(), std::vector<int>(32, 3));
+    EXPECT_EQ(snapshot(), bars());
+    EXPECT_EQ(form->Editor().FMode, kModeNote);
+}
+
+TEST_F(PainterWindow, TheDialogsRunAboveTheWindowAndTheWindowGoesBackOnTop) {
+    std::vector<bool> lowered;
+    TForm::SetModalResponder([&](TForm* f) {
+        lowered.push_back(Application()->TopMostsNormalized());
+        if (auto* d = dynamic_cast<TSetValueDlg*>(f)) d->Value->setText("");
+        return mrOk;
+    });
+    std::vector<DialogRequest> boxes;
+    SetDialogResponder([&](const DialogRequest& r) {
+        boxes.push_back(r);
+        return mrOk;
+    });
+    click(form->YPushButton7);  // the empty edit raises after the dialog
+    EXPECT_FALSE(Application()->TopMostsNormalized());
+    EXPECT_EQ(notesOf(0), steps([](int k) { return 10 + k; }));  // Set To changed nothing
+    click(form->YPushButton6);
+    EXPECT_EQ(lowered, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(Application()->TopMostsNormalized());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'' is not a valid integer value");
 }
 
 TEST_F(PainterWindow, UndoAfterSetToRestoresTheEngineAndTheBars) {

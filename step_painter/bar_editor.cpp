@@ -1,5 +1,6 @@
 #include "step_painter/bar_editor.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace vn::step_painter {
@@ -10,6 +11,9 @@ TDrawBox::TDrawBox(QWidget* parent) : TControl(parent) {
     setBounds(0, 0, 105, 105);
     // Moves arrive without a held button too: drawing lasts until a release reaches us.
     setMouseTracking(true);
+    // Every paint covers the whole control (background, then bars), so what lies behind it
+    // is never painted for it: a bar change costs its own bar only.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 int16_t TDrawBox::GetValue(uint8_t index) const {
@@ -84,7 +88,7 @@ void TDrawBox::DrawElement(int index) {
     paintBar(index);
     Canvas().Flush();
     canvasShown_ = true;
-    update();
+    update(QRect((index - 1) * elementWidth_, 0, elementWidth_, Height()));
 }
 
 void TDrawBox::Paint() {
@@ -100,7 +104,7 @@ void TDrawBox::paintEvent(QPaintEvent* event) {
     if (canvasShown_ && Image().size() == size()) {
         canvasShown_ = false;
         QPainter p(this);
-        p.drawImage(0, 0, Image());
+        p.drawImage(event->rect(), Image(), event->rect());
         return;
     }
     canvasShown_ = false;

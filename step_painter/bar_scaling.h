@@ -9,7 +9,7 @@ namespace vn::step_painter {
 int32_t ToPercent(int32_t value, int32_t range);
 
 // (Percent x 0.01) x Extent truncated toward zero, with 0.01 and both products rounded to a
-// 64-bit mantissa as the original's extended arithmetic did. Emulated in integers, so the
+// 64-bit mantissa, as extended-precision arithmetic does. Emulated in integers, so the
 // result is the same on every architecture: for most extents it is Percent x Extent / 100
 // truncated, but an exact multiple of 100 can come out one lower (5 percent of 100 gives 4).
 int32_t ScalePercent(int32_t percent, int32_t extent);

@@ -242,7 +242,18 @@ TEST_F(StepBars, QTestDragDrawsAndFiresTheMouseEvents) {
 
 TEST_F(StepBars, PictureOfADrawnPattern) {
     for (uint8_t k = 1; k <= 32; ++k) box->PutValue(k, static_cast<int16_t>((k * 37) % 128));
-    testing::SaveImage("bar_editor_pattern", box->Snapshot());
+    const QImage image = box->Snapshot();
+    // Values 37, 111, 20 and 3 of bars 1, 3, 4 and 7 through the hundred levels.
+    EXPECT_EQ(barHeight(image, 1), 37);
+    EXPECT_EQ(barHeight(image, 3), 111);
+    EXPECT_EQ(barHeight(image, 4), 19);
+    EXPECT_EQ(barHeight(image, 7), 2);
+    // Each bar fills its own eight columns: the step between bars 3 and 4 lies on x 23 | 24.
+    EXPECT_EQ(FromPixel(image.pixel(23, 127 - 110)), clRed);
+    EXPECT_EQ(FromPixel(image.pixel(24, 127 - 110)), clMaroon);
+    EXPECT_EQ(FromPixel(image.pixel(16, 127 - 111)), clMaroon);  // just above bar 3
+    EXPECT_EQ(FromPixel(image.pixel(24, 127)), clRed);
+    testing::SaveImage("bar_editor_pattern", image);
 }
 
 }  // namespace

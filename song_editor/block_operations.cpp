@@ -9,8 +9,8 @@ int16_t w(int v) { return static_cast<int16_t>(v); }
 
 // Copies block columns first..last (grid columns) to the destination's grid cell.
 void copyColumns(const TSavedSelection& b, int first, int last, int dstCol, int dstRow) {
-    client::vnSongRangeCopy(w(b.Top - 1), w(first - 1), w(b.Bottom - 1), w(last - 1),
-                            w(dstRow - 1), w(dstCol - 1));
+    client::vnSongRangeCopy(w(b.Top - 1), w(first - 1), w(b.Bottom - 1), w(last - 1), w(dstRow - 1),
+                            w(dstCol - 1));
 }
 
 }  // namespace

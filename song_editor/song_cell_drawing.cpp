@@ -31,6 +31,12 @@ Piece PieceOf(int16_t left, int16_t cur, int16_t right) {
     return joinsRight ? Piece::Start : Piece::Single;
 }
 
+TColor SongFontColor(int col, int row, int songPos) {
+    if (col == 0) return gui::clBlack;
+    if (row >= 1) return gui::clWhite;
+    return col == songPos + 1 ? gui::clWhite : gui::clBlack;
+}
+
 TRect DataArea(gui::TStringGrid& grid) {
     const TRect first = grid.CellRect(grid.LeftCol(), grid.TopRow());
     const TRect all{0, 0, grid.viewport()->width(), grid.viewport()->height()};

@@ -24,6 +24,10 @@ enum class Piece { Empty, Start, Middle, End, Single };
 // The piece a cell shows from its own value and its neighbours'.
 Piece PieceOf(int16_t left, int16_t cur, int16_t right);
 
+// The font colour of a grid cell: names column black, data cells white, the header white at
+// the engine's song position (songPos, asked by the caller) and black elsewhere.
+gui::TColor SongFontColor(int col, int row, int songPos);
+
 // The cell of a track at a position (0-based engine coordinates).
 using CellReader = std::function<int16_t(int track, int position)>;
 

@@ -49,7 +49,8 @@ void FillSong(int tracks, const std::function<int16_t(int, int)>& value) {
 std::vector<int16_t> Column(int track) {
     std::vector<int16_t> out(2000);
     for (int p = 0; p < 2000; ++p)
-        out[static_cast<size_t>(p)] = vnGetSongCell(static_cast<int16_t>(track), static_cast<int16_t>(p));
+        out[static_cast<size_t>(p)] =
+            vnGetSongCell(static_cast<int16_t>(track), static_cast<int16_t>(p));
     return out;
 }
 

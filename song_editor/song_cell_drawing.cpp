@@ -1,5 +1,6 @@
 #include "song_editor/song_cell_drawing.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vn::song_editor {
@@ -14,12 +15,22 @@ struct PieceColours {
     TColor fill, light, dark;
 };
 
+// The piece edges are axis-aligned 1-pixel pen lines, each from point to point without its
+// last point; they are filled as 1-pixel rectangles, which covers the same pixels at a
+// fraction of the cost of plotting them one by one.
 void polyline(TCanvas& c, TColor colour, std::initializer_list<TPoint> points) {
-    c.Pen.Color = colour;
-    c.Pen.Width = 1;
-    c.Pen.Style = gui::psSolid;
-    c.Pen.Mode = gui::pmCopy;
-    c.Polyline(points);
+    c.Brush.Color = colour;
+    const TPoint* from = nullptr;
+    for (const TPoint& to : points) {
+        if (from) {
+            const int dx = to.x > from->x ? 1 : 0, dy = to.y > from->y ? 1 : 0;
+            // From `from` towards `to`, `to` itself left out.
+            const int l = std::min(from->x, to.x + (1 - dx)), r = std::max(from->x + 1, to.x);
+            const int t = std::min(from->y, to.y + (1 - dy)), b = std::max(from->y + 1, to.y);
+            c.FillRect(TRect{l, t, r, b});
+        }
+        from = &to;
+    }
 }
 
 }  // namespace
@@ -59,6 +70,10 @@ void SongCellPainter::Draw(TCanvas& canvas, int col, int row, const TRect& rect,
     canvas.ClipRect = saved;
 }
 
+void SongCellPainter::DrawFixed(TCanvas& canvas, const TRect& rect, const std::string& text) {
+    canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, text);
+}
+
 void SongCellPainter::DrawPiece(TCanvas& c, const TRect& rect, Piece piece, int16_t value,
                                 bool selected) {
     const int L = rect.Left, T = rect.Top, R = rect.Right, B = rect.Bottom;
@@ -70,33 +85,33 @@ void SongCellPainter::DrawPiece(TCanvas& c, const TRect& rect, Piece piece, int1
     }
     const PieceColours k = selected ? PieceColours{gui::clNavy, gui::clBlue, gui::clBlack}
                                     : PieceColours{gui::clGreen, gui::clLime, gui::clBlack};
+    // The fill and the number go in one text-drawing step, then the edges over them.
+    TRect fill{L + 1, T + 1, R - 1, B - 1};
+    if (piece == Piece::Start || piece == Piece::Middle) fill.Right = R + 2;
+    if (piece == Piece::Middle || piece == Piece::End) fill.Left = L - 2;
     c.Brush.Color = k.fill;
+    c.Font.Color = k.light;
+    const int x = L + (R - L) / 2 - textWidth(c, value) / 2;
+    const int y = (T + 1) + ((B - 1) - (T + 1)) / 2 - textHeight(c) / 2;
+    c.TextRect(fill, x, y, std::to_string(value));
     switch (piece) {
         case Piece::Start:
-            c.FillRect(TRect{L + 1, T + 1, R + 2, B - 1});
             polyline(c, k.light, {{L + 1, B - 1}, {L + 1, T + 1}, {R + 2, T + 1}});
             polyline(c, k.dark, {{R + 2, B - 1}, {L + 1, B - 1}});
             break;
         case Piece::Middle:
-            c.FillRect(TRect{L - 2, T + 1, R + 2, B - 1});
             polyline(c, k.light, {{L - 2, T + 1}, {R + 2, T + 1}});
             polyline(c, k.dark, {{R + 2, B - 1}, {L - 2, B - 1}});
             break;
         case Piece::End:
-            c.FillRect(TRect{L - 2, T + 1, R - 1, B - 1});
             polyline(c, k.light, {{L - 2, T + 1}, {R - 1, T + 1}});
             polyline(c, k.dark, {{R - 1, T + 1}, {R - 1, B - 1}, {L - 2, B - 1}});
             break;
         default:  // single
-            c.FillRect(TRect{L + 1, T + 1, R - 1, B - 1});
             polyline(c, k.light, {{L + 1, B - 1}, {L + 1, T + 1}, {R - 1, T + 1}});
             polyline(c, k.dark, {{R - 1, T + 1}, {R - 1, B - 1}, {L + 1, B - 1}});
             break;
     }
-    c.Font.Color = k.light;
-    const int x = L + (R - L) / 2 - textWidth(c, value) / 2;
-    const int y = (T + 1) + ((B - 1) - (T + 1)) / 2 - textHeight(c) / 2;
-    c.TextOut(x, y, std::to_string(value));
 }
 
 int SongCellPainter::textWidth(TCanvas& canvas, int16_t value) {

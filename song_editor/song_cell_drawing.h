@@ -6,6 +6,7 @@
 // engine and on a table of values.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 
 #include "platform/gui/canvas.h"
@@ -40,6 +41,11 @@ class SongCellPainter {
     // left as the grid drew them, and nothing is painted outside dataArea.
     void Draw(gui::TCanvas& canvas, int col, int row, const gui::TRect& rect,
               gui::TGridDrawState state, const gui::TRect& dataArea, const CellReader& read);
+
+    // Writes a fixed cell's text as the grid's default drawing does. The song grid turns the
+    // default drawing off, so that a data cell costs one text step (its number) instead of
+    // two, and writes its header and names through this.
+    void DrawFixed(gui::TCanvas& canvas, const gui::TRect& rect, const std::string& text);
 
     // Draws one piece of value in rect, without clipping (the caller clips).
     void DrawPiece(gui::TCanvas& canvas, const gui::TRect& rect, Piece piece, int16_t value,

@@ -57,8 +57,13 @@ class PieceGrid {
         grid.setSelection({1, 2, 1, 2});  // out of the way, on track 1
         grid.OnDrawCell = [this](gui::TStringGrid*, int c, int r, const gui::TRect& rect,
                                  gui::TGridDrawState state) {
+            if (c == 0 || r == 0) painter.DrawFixed(grid.Canvas(), rect, grid.Cells(c, r));
             painter.Draw(grid.Canvas(), c, r, rect, state, DataArea(grid), reader());
         };
+        grid.DefaultDrawing = false;
+        grid.setCells(0, 0, "Track");
+        grid.setCells(0, 1, "Bass");
+        for (int c = 1; c < 2001; ++c) grid.setCells(c, 0, std::to_string(c - 1));
         grid.resize(700, 120);
         grid.show();
         QApplication::processEvents();
@@ -211,6 +216,62 @@ TEST(SongPieces, OverhangsNeverPaintIntoTheFixedRowOrColumn) {
             ASSERT_EQ(with.pixel(x, y), without.pixel(x, y)) << x << "," << y;
     EXPECT_EQ(g.seen(with, 1), green(Piece::Middle));
     gui::testing::SaveImage("song_pieces_overhang_at_names", with);
+}
+
+// The pieces as written out with the canvas's pen: fill, light lines, dark lines, number.
+void referencePiece(gui::TCanvas& c, const gui::TRect& rect, Piece piece, bool selected) {
+    const int L = rect.Left, T = rect.Top, R = rect.Right, B = rect.Bottom;
+    const TColor fill = selected ? gui::clNavy : gui::clGreen;
+    const TColor light = selected ? gui::clBlue : gui::clLime;
+    struct Shape {
+        gui::TRect fill;
+        std::vector<gui::TPoint> light, dark;
+    };
+    const Shape shapes[] = {
+        {},
+        {{L + 1, T + 1, R + 2, B - 1},
+         {{L + 1, B - 1}, {L + 1, T + 1}, {R + 2, T + 1}},
+         {{R + 2, B - 1}, {L + 1, B - 1}}},
+        {{L - 2, T + 1, R + 2, B - 1},
+         {{L - 2, T + 1}, {R + 2, T + 1}},
+         {{R + 2, B - 1}, {L - 2, B - 1}}},
+        {{L - 2, T + 1, R - 1, B - 1},
+         {{L - 2, T + 1}, {R - 1, T + 1}},
+         {{R - 1, T + 1}, {R - 1, B - 1}, {L - 2, B - 1}}},
+        {{L + 1, T + 1, R - 1, B - 1},
+         {{L + 1, B - 1}, {L + 1, T + 1}, {R - 1, T + 1}},
+         {{R - 1, T + 1}, {R - 1, B - 1}, {L + 1, B - 1}}},
+    };
+    const Shape& s = shapes[static_cast<int>(piece)];
+    c.Brush.Color = fill;
+    c.FillRect(s.fill);
+    c.Pen.Color = light;
+    c.Polyline(s.light);
+    c.Pen.Color = gui::clBlack;
+    c.Polyline(s.dark);
+    c.Font.Color = light;
+    const int x = L + (R - L) / 2 - c.TextWidth("7") / 2;
+    const int y = (T + 1) + ((B - 1) - (T + 1)) / 2 - c.TextHeight("7") / 2;
+    c.TextOut(x, y, "7");
+}
+
+TEST(SongPieces, EdgesAndNumberAreThoseOfThePenLines) {
+    gui::TFont f;
+    f.Name = "Arial";
+    f.Height = -11;
+    f.Style = gui::fsBold;
+    for (bool selected : {false, true})
+        for (Piece piece : {Piece::Start, Piece::Middle, Piece::End, Piece::Single}) {
+            QImage mine = gui::TCanvas::NewImage(60, 24), want = gui::TCanvas::NewImage(60, 24);
+            gui::TCanvas a(&mine), b(&want);
+            a.Font = b.Font = f;
+            SongCellPainter painter;
+            painter.DrawPiece(a, gui::TRect{20, 2, 46, 20}, piece, 7, selected);
+            referencePiece(b, gui::TRect{20, 2, 46, 20}, piece, selected);
+            a.Flush();
+            b.Flush();
+            EXPECT_EQ(mine, want) << static_cast<int>(piece) << " selected " << selected;
+        }
 }
 
 TEST(SongPieces, FontColoursByCell) {

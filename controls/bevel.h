@@ -3,7 +3,7 @@
 // properties, so that a form can keep its own colour scheme.
 #include <cstdint>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::controls {
 

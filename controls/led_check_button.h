@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::controls {
 

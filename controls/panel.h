@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::controls {
 
 enum TPanelBevel : uint8_t { bvNone, bvLowered, bvRaised };
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+using gui::taCenter;
+using gui::taLeftJustify;
+using gui::TAlignment;
+using gui::taRightJustify;
 
 class TRadPanel : public gui::TControl {
     Q_OBJECT

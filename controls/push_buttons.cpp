@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "platform/gui/exception_handler.h"
+#include "platform/gui/form.h"
 
 namespace vn::controls {
 
@@ -59,8 +60,11 @@ void TYCustomButton::SetButtonStyle(bool isDefault) {
 
 void TYCustomButton::Click() {
     TControl::Click();
-    if (ModalResult != 0)
-        if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->done(ModalResult);
+    if (ModalResult == 0) return;
+    if (auto* form = qobject_cast<gui::TForm*>(window()))
+        form->setModalResult(ModalResult);
+    else if (auto* dialog = qobject_cast<QDialog*>(window()))
+        dialog->done(ModalResult);
 }
 
 void TYCustomButton::Paint() {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::installer {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 #include "step_painter/bar_scaling.h"
 
 namespace vn::step_painter {

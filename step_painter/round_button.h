@@ -3,7 +3,7 @@
 // while it is held down. It has no click logic of its own: owners react to its mouse events.
 #include <string>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::step_painter {
 

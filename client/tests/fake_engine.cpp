@@ -10,6 +10,10 @@ using vn::engine::CommandRecord;
 using vn::platform::ShortString;
 
 namespace {
+uint8_t gInited = 1;
+int gCalls = 0;  // calls of the exports below that count themselves
+int gNotifyCalls = 0;
+uint16_t gNotifyWindow = 0;
 uint8_t gClockMode = 1;
 int gQueuedPlays = 0;
 ShortString gName;
@@ -17,9 +21,24 @@ ShortString gName;
 
 extern "C" {
 
-__attribute__((visibility("default"))) uint8_t VNMIDIINITED() { return 1; }
+__attribute__((visibility("default"))) uint8_t VNMIDIINITED() {
+    ++gCalls;
+    return gInited;
+}
+
+__attribute__((visibility("default"))) void VNSETNOTIFYWND(uint16_t window) {
+    ++gCalls;
+    ++gNotifyCalls;
+    gNotifyWindow = window;
+}
+// Test controls and readings, through exports the binding does not know.
+__attribute__((visibility("default"))) void FAKESETINITED(uint8_t on) { gInited = on; }
+__attribute__((visibility("default"))) int FAKECALLS() { return gCalls; }
+__attribute__((visibility("default"))) int FAKENOTIFYCALLS() { return gNotifyCalls; }
+__attribute__((visibility("default"))) int FAKENOTIFYWINDOW() { return gNotifyWindow; }
 
 __attribute__((visibility("default"))) int16_t VNGETSONGCELL(int16_t track, int16_t pos) {
+    ++gCalls;
     return static_cast<int16_t>(track * 1000 + pos);
 }
 

@@ -18,6 +18,8 @@ struct Control {
     const char* name;
     std::function<std::unique_ptr<TControl>(QWidget*)> make;
 };
+// The control's name stands for it in the test's listing (instead of its raw bytes).
+void PrintTo(const Control& c, std::ostream* out) { *out << c.name; }
 
 const Control kControls[] = {
     {"RadPanel", [](QWidget* p) { return std::make_unique<TRadPanel>(p); }},

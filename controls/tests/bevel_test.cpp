@@ -133,15 +133,50 @@ TEST(RadBevel, ShapeAndStyleRedrawOnlyOnChangeAndColoursAlways) {
 }
 
 TEST(RadBevel, PicturesOfEveryShape) {
-    const char* names[] = {"box",       "frame",      "top_line",          "bottom_line",
-                           "left_line", "right_line", "center_horiz_line", "center_vert_line"};
-    for (int s = bsBox; s <= bsCenterVertLine; ++s) {
+    // A lowered 60 x 40 bevel of each shape: a few pixels that tell the shape, its dark side
+    // (shadow, black) and its light side (hilite, blue), and where nothing is drawn.
+    struct Pixel {
+        int x, y;
+        TColor colour;
+    };
+    struct Case {
+        TBevelShape shape;
+        const char* name;
+        std::vector<Pixel> pixels;
+    };
+    const Case cases[] = {
+        {bsBox,
+         "box",
+         {{0, 20, clBlack}, {30, 0, clBlack}, {59, 20, clBlue}, {30, 39, clBlue}, {30, 20, kNone}}},
+        {bsFrame,
+         "frame",
+         {{0, 20, clBlack},
+          {1, 20, clBlue},
+          {30, 0, clBlack},
+          {30, 1, clBlue},
+          {58, 20, clBlack},
+          {59, 20, clBlue},
+          {30, 20, kNone}}},
+        {bsTopLine, "top_line", {{30, 0, clBlack}, {30, 1, clBlue}, {30, 2, kNone}}},
+        {bsBottomLine, "bottom_line", {{30, 38, clBlack}, {30, 39, clBlue}, {30, 37, kNone}}},
+        {bsLeftLine, "left_line", {{0, 20, clBlack}, {1, 20, clBlue}, {2, 20, kNone}}},
+        {bsRightLine, "right_line", {{58, 20, clBlack}, {59, 20, clBlue}, {57, 20, kNone}}},
+        {bsCenterHorizLine,
+         "center_horiz_line",
+         {{30, 20, clBlack}, {30, 21, clBlue}, {30, 19, kNone}, {0, 0, kNone}}},
+        {bsCenterVertLine,
+         "center_vert_line",
+         {{30, 20, clBlack}, {31, 20, clBlue}, {29, 20, kNone}, {0, 0, kNone}}},
+    };
+    for (const Case& c : cases) {
         TRadBevel b;
         b.setBounds(0, 0, 60, 40);
-        b.setShape(static_cast<TBevelShape>(s));
+        b.setShape(c.shape);
         b.setShadowColor(clBlack);
         b.setHiliteColor(clBlue);
-        testing::SaveImage(std::string("bevel_") + names[s], b.Snapshot());
+        for (const Pixel& p : c.pixels)
+            EXPECT_EQ(at(b, p.x, p.y), p.colour) << c.name << " " << p.x << "," << p.y;
+        testing::SaveImage(std::string("bevel_") + c.name, b.Snapshot());
     }
 }
 

@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "platform/gui/dialogs.h"
+#include "platform/gui/form.h"
 #include "platform/gui/testing/qt_test_env.h"
 
 namespace vn::controls {
@@ -294,6 +296,19 @@ TEST(YPushButton, AClickEndsItsDialogWithItsModalResult) {
     EXPECT_TRUE(handled);  // the handler runs before the dialog closes
     EXPECT_EQ(dialog.result(), mrOk);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(YPushButton, AClickEndsTheModalShowingOfItsForm) {
+    TForm form;
+    auto* cancel = new TYPushButton(&form);  // owned by the form
+    cancel->setBounds(98, 32, 61, 21);
+    cancel->ModalResult = mrCancel;
+    QTimer::singleShot(0, cancel, [&] {
+        QTest::mouseClick(cancel, Qt::LeftButton, Qt::NoModifier, QPoint(30, 10));
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.ModalResult(), mrCancel);
 }
 
 TEST(YCustomButton, UsedDirectlyShowsThePlaceholder) {

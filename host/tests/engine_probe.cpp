@@ -8,6 +8,22 @@
 //   id NAME           prints "id NAME NUMBER"
 //   tracks            prints "tracks COUNT"
 //   playing           prints "playing FLAG"
+//   newtrack          vnNewTrk, prints "newtrack RESULT"
+//   deletetrack T     vnDeleteTrk, prints "done deletetrack RESULT"
+//   movetrack A B     vnMoveTrk, prints "done movetrack RESULT"
+//   trackname T NAME  vnSetTrkName with the rest of the line, prints "done trackname RESULT"
+//   name T            prints "name T NAME"
+//   songpos / songstart / songend / pattern / track
+//                     prints "songpos VALUE" (and so on): song position, start, end, the
+//                     current pattern and the current track
+//   setsongpos V / setsongstart V / setsongend V / setpattern V / settrack V
+//                     the matching setter, prints "done setsongpos" (and so on)
+//   get FIELD T S     prints "FIELD T S VALUE" for step S of track T in the current pattern;
+//                     FIELD is note, attack, release, duration, word1, word2, byte1 .. byte4
+//   set FIELD T S V   the matching setter, prints "done set"
+//   type T / settype T V       vnGetTrkType / vnSetTrkType ("type T VALUE", "done settype R")
+//   usemsb T / setusemsb T V   vnGetUseMSB / vnSetUseMSB ("usemsb T VALUE", "done setusemsb")
+//   songgrid T FROM N prints "songgrid T FROM V1 V2 ... VN": N song cells of track T
 //   hammer            calls heavy exports without end (to be killed)
 //   quit              unloads the engine and ends
 // Exit codes: 0 after quit or vnm_SHUTDOWN, 3 when the engine does not load, 4 when the
@@ -54,6 +70,114 @@ bool onMessage(const vn::platform::Message& m) {
     return false;  // never handled: the message goes on to its window
 }
 
+// The step fields by name: getter and setter on (track, step) of the current pattern.
+struct StepField {
+    const char* name;
+    int (*get)(int track, int step);
+    void (*set)(int track, int step, int value);
+};
+#define VN_FIELD(text, getter, setter)                                    \
+    StepField {                                                           \
+        text, [](int t, int s) -> int { return getter(u16(t), u16(s)); }, \
+            [](int t, int s, int v) { setter(u16(t), u16(s), u16(v)); }   \
+    }
+uint16_t u16(int v) { return static_cast<uint16_t>(v); }
+const StepField kStepFields[] = {
+    VN_FIELD("note", vnGetNote, vnSetNote),
+    VN_FIELD("attack", vnGetAttack, vnSetAttack),
+    VN_FIELD("release", vnGetRelease, vnSetRelease),
+    VN_FIELD("duration", vnGetDuration, vnSetDuration),
+    VN_FIELD("word1", vnGetDataWord1, vnSetDataWord1),
+    VN_FIELD("word2", vnGetDataWord2, vnSetDataWord2),
+    VN_FIELD("byte1", vnGetDataByte1, vnSetDataByte1),
+    VN_FIELD("byte2", vnGetDataByte2, vnSetDataByte2),
+    VN_FIELD("byte3", vnGetDataByte3, vnSetDataByte3),
+    VN_FIELD("byte4", vnGetDataByte4, vnSetDataByte4),
+};
+#undef VN_FIELD
+
+const StepField* stepField(const std::string& name) {
+    for (const StepField& f : kStepFields)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+// Song-wide values read and written without arguments.
+struct SongValue {
+    const char* name;
+    int (*get)();
+    void (*set)(int value);
+};
+const SongValue kSongValues[] = {
+    {"songpos", [] { return int{vnGetSongPos()}; },
+     [](int v) { vnSetSongPos(static_cast<int16_t>(v)); }},
+    {"songstart", [] { return int{vnGetSongStart()}; },
+     [](int v) { vnSetSongStart(static_cast<int16_t>(v)); }},
+    {"songend", [] { return int{vnGetSongEnd()}; },
+     [](int v) { vnSetSongEnd(static_cast<int16_t>(v)); }},
+    {"pattern", [] { return int{vnGetCurrentPattern()}; },
+     [](int v) { vnSetCurrentPattern(static_cast<uint8_t>(v)); }},
+    {"track", [] { return int{vnGetCurrentTrack()}; },
+     [](int v) { vnSetCurrentTrack(static_cast<uint8_t>(v)); }},
+};
+
+// Runs the commands about tracks, song values and steps; false when cmd is none of them.
+bool runDataCommand(const std::string& cmd, std::istringstream& in) {
+    int a = 0, b = 0, c = 0;
+    std::string word;
+    for (const SongValue& v : kSongValues) {
+        if (cmd == v.name) {
+            say(std::string(v.name) + " " + std::to_string(v.get()));
+            return true;
+        }
+        if (cmd == std::string("set") + v.name && in >> a) {
+            v.set(a);
+            say(std::string("done ") + cmd);
+            return true;
+        }
+    }
+    if (cmd == "newtrack") {
+        say("newtrack " + std::to_string(vnNewTrk()));
+    } else if (cmd == "deletetrack" && in >> a) {
+        say("done deletetrack " + std::to_string(vnDeleteTrk(u16(a))));
+    } else if (cmd == "movetrack" && in >> a >> b) {
+        say("done movetrack " + std::to_string(vnMoveTrk(u16(a), u16(b))));
+    } else if (cmd == "trackname" && in >> a) {
+        std::string name;
+        std::getline(in >> std::ws, name);
+        const vn::platform::ShortString text(name);
+        say("done trackname " + std::to_string(vnSetTrkName(u16(a), &text)));
+    } else if (cmd == "name" && in >> a) {
+        vn::platform::ShortString name;
+        vnGetTrkName(u16(a), &name);
+        say("name " + std::to_string(a) + " " + std::string(name.view()));
+    } else if (cmd == "get" && in >> word >> a >> b && stepField(word)) {
+        say(word + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+            std::to_string(stepField(word)->get(a, b)));
+    } else if (cmd == "set" && in >> word >> a >> b >> c && stepField(word)) {
+        stepField(word)->set(a, b, c);
+        say("done set");
+    } else if (cmd == "type" && in >> a) {
+        say("type " + std::to_string(a) + " " + std::to_string(vnGetTrkType(u16(a))));
+    } else if (cmd == "settype" && in >> a >> b) {
+        say("done settype " + std::to_string(vnSetTrkType(u16(a), static_cast<uint8_t>(b))));
+    } else if (cmd == "usemsb" && in >> a) {
+        say("usemsb " + std::to_string(a) + " " + std::to_string(vnGetUseMSB(u16(a))));
+    } else if (cmd == "setusemsb" && in >> a >> b) {
+        vnSetUseMSB(u16(a), u16(b));
+        say("done setusemsb");
+    } else if (cmd == "songgrid" && in >> a >> b >> c) {
+        std::string line = "songgrid " + std::to_string(a) + " " + std::to_string(b);
+        for (int i = 0; i < c; ++i)
+            line += " " + std::to_string(
+                              vnGetSongCell(static_cast<int16_t>(a), static_cast<int16_t>(b + i)));
+        say(line);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void hammer() {
     say("hammering");
     for (uint16_t i = 0;; ++i) {
@@ -93,7 +217,7 @@ bool runCommand(const std::string& line) {
         hammer();
     } else if (cmd == "quit") {
         return false;
-    } else {
+    } else if (!runDataCommand(cmd, in)) {
         say("unknown " + line);
     }
     return true;

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::gui {
 

@@ -122,6 +122,13 @@ void TApplication::setTitle(const std::string& title) {
     setApplicationDisplayName(QString::fromStdString(title));
 }
 
+void TApplication::Terminate(int exitCode) {
+    terminated_ = true;
+    // exit() before exec() runs is lost: posted, it runs in the loop.
+    QMetaObject::invokeMethod(
+        this, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
 std::string TApplication::ExeFolder() {
     return QCoreApplication::applicationDirPath().toStdString();
 }

@@ -33,8 +33,21 @@ class TApplication : public QApplication {
     void setTitle(const std::string& title);
     // Name of the help file; a name without a folder is in the program's folder.
     std::string HelpFile;
-    // Ends the message loop (the program ends once the current event is done).
-    void Terminate() { QCoreApplication::quit(); }
+    // Ends the message loop with the exit status once the current event is done; asked before
+    // the loop runs, the loop ends as soon as it starts.
+    void Terminate(int exitCode = 0);
+    bool Terminated() const { return terminated_; }
+
+    // The program's main form: the first form made without a parent, unless set.
+    QWidget* MainForm() const { return mainForm_.data(); }
+    void setMainForm(QWidget* form) { mainForm_ = form; }
+    // Nesting count: while it is above 0, a modal form or message box goes above the
+    // stay-on-top main form (whose own window is never changed).
+    void NormalizeTopMosts() { ++normalizedTopMosts_; }
+    void RestoreTopMosts() {
+        if (normalizedTopMosts_ > 0) --normalizedTopMosts_;
+    }
+    bool TopMostsNormalized() const { return normalizedTopMosts_ > 0; }
     // The program's folder (where the executable lies).
     static std::string ExeFolder();
 
@@ -96,6 +109,9 @@ class TApplication : public QApplication {
     QTimer hintHideTimer_;
     QPointer<QWidget> hintWidget_;
     QPointer<QWidget> shownFor_;
+    QPointer<QWidget> mainForm_;
+    int normalizedTopMosts_ = 0;
+    bool terminated_ = false;
 };
 
 // A widget's own ShowHint: false keeps the hints of it and its children from showing.

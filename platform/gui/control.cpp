@@ -1,8 +1,9 @@
+#include "platform/gui/control.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/gui/canvas.h"
 #include "platform/gui/exception_handler.h"
 
 namespace vn::gui {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <vector>
 
+#include "platform/gui/application.h"
 #include "platform/gui/application_title.h"
 
 namespace vn::gui {
@@ -35,7 +36,12 @@ constexpr ButtonInfo kButtons[] = {
 int show(const DialogRequest& request) {
     if (responder()) return responder()(request);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return mrCancel;
-    QMessageBox box(QApplication::activeWindow());
+    TApplication* app = Application();
+    QWidget* main = app ? app->MainForm() : nullptr;
+    const bool raise = app && app->TopMostsNormalized() && main &&
+                       (main->windowFlags() & Qt::WindowStaysOnTopHint);
+    QMessageBox box(raise ? main : QApplication::activeWindow());
+    if (raise) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(QString::fromStdString(request.caption));
     box.setText(QString::fromStdString(request.text));
     box.setWindowModality(Qt::ApplicationModal);

@@ -4,7 +4,7 @@
 // factory (TApplication::setHintWindowClass), so a derived class can draw its own shape.
 #include <string>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 namespace vn::gui {
 

@@ -40,7 +40,7 @@ TStringGrid::~TStringGrid() { canvas_.SetTarget(nullptr); }
 void TStringGrid::setColCount(int n) {
     n = std::max(n, 1);
     colWidths_.resize(static_cast<size_t>(n), defaultColWidth_);
-    fixedCols_ = std::min(fixedCols_, n - 1);
+    fixedCols_ = std::min(wantedFixedCols_, n - 1);
     col_ = std::clamp(col_, fixedCols_, n - 1);
     anchorCol_ = std::clamp(anchorCol_, fixedCols_, n - 1);
     leftCol_ = std::clamp(leftCol_, fixedCols_, n - 1);
@@ -51,7 +51,8 @@ void TStringGrid::setColCount(int n) {
 void TStringGrid::setRowCount(int n) {
     n = std::max(n, 1);
     rowHeights_.resize(static_cast<size_t>(n), defaultRowHeight_);
-    fixedRows_ = std::min(fixedRows_, n - 1);
+    // The fixed rows asked for come back when the grid grows again.
+    fixedRows_ = std::min(wantedFixedRows_, n - 1);
     row_ = std::clamp(row_, fixedRows_, n - 1);
     anchorRow_ = std::clamp(anchorRow_, fixedRows_, n - 1);
     topRow_ = std::clamp(topRow_, fixedRows_, n - 1);
@@ -60,6 +61,7 @@ void TStringGrid::setRowCount(int n) {
 }
 
 void TStringGrid::setFixedCols(int n) {
+    wantedFixedCols_ = std::max(0, n);
     fixedCols_ = std::clamp(n, 0, ColCount() - 1);
     col_ = anchorCol_ = std::max(col_, fixedCols_);
     leftCol_ = std::max(leftCol_, fixedCols_);
@@ -68,6 +70,7 @@ void TStringGrid::setFixedCols(int n) {
 }
 
 void TStringGrid::setFixedRows(int n) {
+    wantedFixedRows_ = std::max(0, n);
     fixedRows_ = std::clamp(n, 0, RowCount() - 1);
     row_ = anchorRow_ = std::max(row_, fixedRows_);
     topRow_ = std::max(topRow_, fixedRows_);
@@ -316,11 +319,21 @@ TGridRect TStringGrid::Selection() const {
 }
 
 void TStringGrid::setSelection(const TGridRect& r) {
+    const bool editorShown = EditorMode();
+    const int oldCol = col_, oldRow = row_;
     anchorCol_ = std::clamp(r.Left, fixedCols_, ColCount() - 1);
     anchorRow_ = std::clamp(r.Top, fixedRows_, RowCount() - 1);
     col_ = std::clamp(r.Right, fixedCols_, ColCount() - 1);
     row_ = std::clamp(r.Bottom, fixedRows_, RowCount() - 1);
     Invalidate();
+    // The editor follows the current cell with that cell's text, so that the next keystroke
+    // goes to the cell it is shown on.
+    const bool wanted =
+        editorShown || ((options_ & goEditing) && (options_ & goAlwaysShowEditor) && editor_);
+    if (wanted && (col_ != oldCol || row_ != oldRow || !editorShown)) {
+        hideEditor();
+        showEditor();
+    }
 }
 
 bool TStringGrid::SelectCell(int c, int r) {

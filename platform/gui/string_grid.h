@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 
 class QLineEdit;
 
@@ -171,6 +172,7 @@ class TStringGrid : public QAbstractScrollArea {
     std::vector<int> colWidths_;
     std::vector<int> rowHeights_;
     int fixedCols_ = 1, fixedRows_ = 1;
+    int wantedFixedCols_ = 1, wantedFixedRows_ = 1;
     int defaultColWidth_ = 64, defaultRowHeight_ = 24;
     int gridLineWidth_ = 1;
     TGridOptions options_ =

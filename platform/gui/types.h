@@ -106,6 +106,13 @@ TColor FromPixel(uint32_t pixel);
 // -1 when c is 0 or the result does not fit in 32 bits.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 
+// Horizontal placement of a caption or of text lines.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+// Borders of a form; an edit or a list knows bsNone and bsSingle only.
+enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog };
+using TBorderStyle = TFormBorderStyle;
+
 struct TPoint {
     int x = 0;
     int y = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/control.h"
 #include "platform/gui/testing/qt_test_env.h"
 
 using namespace vn::gui;
@@ -45,6 +45,8 @@ struct Case {
     Then then;
     std::vector<std::string> expected;  // where each child ends up
 };
+// The case's name stands for it in the test's listing (instead of its raw bytes).
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"TopBottomClient",

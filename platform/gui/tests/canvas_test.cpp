@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/control.h"
 #include "platform/gui/testing/qt_test_env.h"
 
 using namespace vn::gui;

@@ -1,0 +1,32 @@
+#include "platform/gui/ansi.h"
+
+namespace vn::gui {
+namespace {
+
+// 0x80..0x9F; the rest of the bytes are the characters of the same number.
+constexpr char32_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+char32_t CharFromAnsi(uint8_t byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+}
+
+bool AnsiFromChar(char32_t ch, uint8_t& byte) {
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
+        byte = static_cast<uint8_t>(ch);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == ch) {
+            byte = static_cast<uint8_t>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vn::gui

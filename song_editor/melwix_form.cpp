@@ -208,11 +208,9 @@ void TMelwixit::buildGrid() {
     // The form writes the fixed cells' texts itself (SongGridDrawCell), so that a data cell
     // is one text step, its number.
     SongGrid->DefaultDrawing = false;
-    SongGrid->OnGetCellColor = [this](TColorStringGrid*, int row, int col,
-                                      gui::TGridDrawState state, gui::TBrush& brush,
-                                      gui::TFont& font) {
-        SongGridGetCellColor(row, col, state, brush, font);
-    };
+    SongGrid->OnGetCellColor =
+        [this](TColorStringGrid*, int row, int col, gui::TGridDrawState state, gui::TBrush& brush,
+               gui::TFont& font) { SongGridGetCellColor(row, col, state, brush, font); };
     SongGrid->OnDrawCell = [this](gui::TStringGrid*, int col, int row, const gui::TRect& rect,
                                   gui::TGridDrawState state) {
         SongGridDrawCell(col, row, rect, state);
@@ -226,8 +224,8 @@ void TMelwixit::buildGrid() {
     };
     SongGrid->OnMouseDown = [this](gui::TStringGrid*, gui::TMouseButton b, gui::TShiftState s,
                                    int x, int y) { SongGridMouseDown(b, s, x, y); };
-    SongGrid->OnMouseUp = [this](gui::TStringGrid*, gui::TMouseButton b, gui::TShiftState s,
-                                 int x, int y) { SongGridMouseUp(b, s, x, y); };
+    SongGrid->OnMouseUp = [this](gui::TStringGrid*, gui::TMouseButton b, gui::TShiftState s, int x,
+                                 int y) { SongGridMouseUp(b, s, x, y); };
 }
 
 void TMelwixit::buildBalloon() {
@@ -265,6 +263,8 @@ void TMelwixit::FormCreate() {
     Guarded([&] { SongPrefz.RestoreWindowPlacement("MelwixWindow", this); });
     if (gui::TApplication* app = gui::Application()) app->HelpFile = folder_ + "VEXLOR.HLP";
     vnSndCustomMsg(vnm_HELPQUERY, 0, 0);
+    // The editor opened while the grid was built, before there was an engine to read.
+    repaintGrid();
 }
 
 void TMelwixit::FormDestroy() {
@@ -305,9 +305,9 @@ bool TMelwixit::EngineMessage(const platform::Message& msg) {
 // never under a handler that is still running.
 void TMelwixit::shutDown() {
     shutDown_ = true;
-    for (gui::TForm* dialog : {static_cast<gui::TForm*>(setValueDlg_),
-                               static_cast<gui::TForm*>(insertPatternDlg_),
-                               static_cast<gui::TForm*>(copyModeDlg_)})
+    for (gui::TForm* dialog :
+         {static_cast<gui::TForm*>(setValueDlg_), static_cast<gui::TForm*>(insertPatternDlg_),
+          static_cast<gui::TForm*>(copyModeDlg_)})
         if (dialog && dialog->Modal()) dialog->setModalResult(gui::mrCancel);
     SongGrid->hide();
     Close();
@@ -433,7 +433,9 @@ void TMelwixit::SongGridSetEditText(int ACol, int ARow, const std::string& Value
 
 void TMelwixit::repaintGrid() {
     SongGrid->Invalidate();
-    if (SongGrid->EditorMode()) SongGrid->setEditorMode(true);  // the editor reads its cell again
+    // The editor reads its cell again.
+    const bool alwaysShown = (SongGrid->Options() & kEditModes) == kEditModes;
+    if (alwaysShown || SongGrid->EditorMode()) SongGrid->setEditorMode(true);
 }
 
 void TMelwixit::SongGridMouseDown(gui::TMouseButton Button, gui::TShiftState, int, int) {
@@ -453,8 +455,7 @@ void TMelwixit::SongGridMouseUp(gui::TMouseButton Button, gui::TShiftState, int 
     SongGrid->MouseToCell(X, Y, c, r);
     if (!SavedSelection.Remembered() || c < 1 || r < 1) return;
     if (c == SavedSelection.Left && r == SavedSelection.Top) return;
-    SongGrid->setSelection(
-        {c, r, c + SavedSelection.Width, r + SavedSelection.Height});
+    SongGrid->setSelection({c, r, c + SavedSelection.Width, r + SavedSelection.Height});
     const int mode = copyModeDlg_->Execute();
     if (!EngineReady()) return;  // the engine closed while the question was open
     if (mode == gui::mrOk)

@@ -258,7 +258,9 @@ void TMelwixit::FormCreate() {
     StartEdit->setText(std::to_string(vnGetSongStart()));
     EndEdit->setText(std::to_string(vnGetSongEnd()));
     LastSongPos = vnGetSongPos();
+    colouring_ = true;
     SongGrid->ColorCell(LastSongPos + 1, 0, gui::clBlue, gui::clWhite);
+    colouring_ = false;
     Guarded([&] { SongPrefz.LoadFromIni(); });
     Guarded([&] { SongPrefz.RestoreWindowPlacement("MelwixWindow", this); });
     if (gui::TApplication* app = gui::Application()) app->HelpFile = folder_ + "VEXLOR.HLP";
@@ -400,6 +402,12 @@ void TMelwixit::SongGridGetCellColor(int ARow, int ACol, gui::TGridDrawState, gu
 void TMelwixit::SongGridDrawCell(int ACol, int ARow, const gui::TRect& Rect,
                                  gui::TGridDrawState State) {
     if (ACol <= 0 || ARow <= 0) {
+        // The grid repaints every cell on each click and focus change; the highlighted
+        // position keeps its colours through that (ColorCell itself paints as it is told).
+        if (!colouring_ && ARow == 0 && ACol == LastSongPos + 1 && EngineReady()) {
+            SongGrid->Canvas().Brush.Color = gui::clBlue;
+            SongGrid->Canvas().Font.Color = gui::clWhite;
+        }
         painter_.DrawFixed(SongGrid->Canvas(), Rect, SongGrid->Cells(ACol, ARow));
         return;
     }
@@ -408,10 +416,12 @@ void TMelwixit::SongGridDrawCell(int ACol, int ARow, const gui::TRect& Rect,
 }
 
 void TMelwixit::MoveSongPosHighlight() {
+    colouring_ = true;
     SongGrid->ColorCell(LastSongPos + 1, 0, gui::clSilver, gui::clBlack);
     const int16_t pos = vnGetSongPos();
     SongGrid->ColorCell(pos + 1, 0, gui::clBlue, gui::clWhite);
     LastSongPos = pos;
+    colouring_ = false;
 }
 
 void TMelwixit::SongGridGetEditText(int ACol, int ARow, std::string& Value) {

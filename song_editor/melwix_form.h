@@ -128,6 +128,7 @@ class TMelwixit : public gui::TForm {
     bool started_ = false;
     bool shutDown_ = false;
     bool destroyed_ = false;
+    bool colouring_ = false;  // ColorCell at work: its colours stand
     // The cell the editor first opened on: opening it at start does not move the song.
     int startCol_ = -1, startRow_ = -1;
     bool editorMoved_ = false;

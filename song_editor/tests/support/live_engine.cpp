@@ -5,6 +5,7 @@
 
 #include "client/engine_binding.h"
 #include "platform/core/short_string.h"
+#include "platform/modules/module.h"
 #include "tests/support/test_session.h"
 
 namespace vn::song_editor::test {
@@ -18,6 +19,9 @@ bool StartLiveEngine() {
         setenv("VEXLOR_MIDI", "loopback:1,1", 1);
         setenv("VEXLOR_TIMER", "manual", 1);
         if (!LoadEngine(EngineFolder())) return false;
+        // Held for the whole process: the forms unload the engine when they end, and the
+        // engine's threads must not lose their code under them.
+        platform::loadModule((EngineFolder() + "VNSEQ001.DLL").c_str());
         return vnMidiInited() || vnInitMidi() == 50;
     }();
     if (ready && !vnMidiInited()) {
@@ -28,9 +32,10 @@ bool StartLiveEngine() {
 }
 
 void ResetSong(int tracks) {
-    while (vnTrkCount() > 0) vnDeleteTrk(0);
+    // The engine keeps its last track.
+    while (vnTrkCount() > 1) vnDeleteTrk(0);
+    while (vnTrkCount() < tracks) vnNewTrk();
     for (int t = 0; t < tracks; ++t) {
-        vnNewTrk();
         const platform::ShortString name("Track " + std::to_string(t));
         vnSetTrkName(static_cast<uint16_t>(t), &name);
     }

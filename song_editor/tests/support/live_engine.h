@@ -12,7 +12,8 @@ namespace vn::song_editor::test {
 bool StartLiveEngine();
 // The folder the engine lies in, ending with '/'.
 std::string EngineFolder();
-// Leaves exactly n tracks, named "Track <i>", every cell 255, position, start 0 and end 1999.
+// Leaves exactly n tracks (1 to 255), named "Track <i>", every cell 255, position, start 0 and end
+// 1999.
 void ResetSong(int tracks);
 // Writes value(t, p) into tracks 0..tracks-1, positions 0..1999.
 void FillSong(int tracks, const std::function<int16_t(int, int)>& value);

@@ -1,5 +1,7 @@
 #include "song_editor/set_value_dialog.h"
 
+#include <algorithm>
+
 #include "controls/note_names.h"
 #include "controls/panel.h"
 #include "controls/push_buttons.h"
@@ -12,6 +14,10 @@
 namespace vn::song_editor {
 
 using namespace vn::controls;
+
+namespace {
+constexpr int kLabelWidth = 67, kLabelRight = 24 + 67;
+}  // namespace
 
 TSetValueDlg::TSetValueDlg(QWidget* parent) : gui::TForm(parent) {
     setCaption("Set Value");
@@ -67,6 +73,10 @@ TSetValueDlg::~TSetValueDlg() = default;
 int TSetValueDlg::Execute(const std::string& caption, const std::string& prompt, bool useNote) {
     setCaption(caption);
     DaLabel->setCaption(prompt);
+    // A right-aligned label that fits its text keeps its right edge beside the field.
+    const int width = std::max(kLabelWidth, DaLabel->fontMetrics().horizontalAdvance(
+                                                QString::fromStdString(prompt)));
+    DaLabel->setBounds(kLabelRight - width, 8, width, 14);
     Note->setVisible(useNote);
     Value->setVisible(!useNote);
     const int result = ShowModal();

@@ -2,6 +2,9 @@
 // The song editor's forms on the real engine in the test process, offscreen: three tracks
 // whose cell at position p of track t holds t * 100 + p, the INI file in a folder of the test's
 // own, and every error box, exception message and modal dialog recorded instead of shown.
+// The engine keeps every window registered with it for good and each form's start registers
+// the application's window: tests that count delivered messages need a process of their own,
+// which ctest gives every test.
 #include <gtest/gtest.h>
 
 #include <QPoint>

@@ -74,8 +74,8 @@ int TSetValueDlg::Execute(const std::string& caption, const std::string& prompt,
     setCaption(caption);
     DaLabel->setCaption(prompt);
     // A right-aligned label that fits its text keeps its right edge beside the field.
-    const int width = std::max(kLabelWidth, DaLabel->fontMetrics().horizontalAdvance(
-                                                QString::fromStdString(prompt)));
+    const int width = std::max(
+        kLabelWidth, DaLabel->fontMetrics().horizontalAdvance(QString::fromStdString(prompt)));
     DaLabel->setBounds(kLabelRight - width, 8, width, 14);
     Note->setVisible(useNote);
     Value->setVisible(!useNote);

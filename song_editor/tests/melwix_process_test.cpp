@@ -174,6 +174,25 @@ TEST_F(RealProgram, RunsBesideTheHostAndEndsWithItsShutDown) {
     EXPECT_NE(ini().find("MELWIXWINDOW="), std::string::npos) << ini();
 }
 
+TEST_F(RealProgram, ItsOwnSigtermEndsItTheOrdinaryWay) {
+    ChildProcess host(bin("vexlor"), {}, env_);
+    ASSERT_TRUE(host.waitFor("vexlor: ready", kWait)) << dump(host);
+    ChildProcess probe(bin("vn_engine_probe"), {}, env_);
+    ASSERT_TRUE(probe.waitFor("ready ", kWait)) << dump(probe);
+    const std::size_t from = probe.lineCount();
+    ChildProcess melwix(bin("melwix"), {}, env_);
+    ASSERT_TRUE(probe.waitFor("message vnm_HELPQUERY ", kWait, from)) << dump(probe);
+    melwix.signal(SIGTERM);
+    const auto code = melwix.wait(kWait);
+    ASSERT_TRUE(code) << dump(melwix);
+    EXPECT_EQ(*code, 0) << dump(melwix);
+    EXPECT_NE(ini().find("MELWIXWINDOW="), std::string::npos) << ini();
+    EXPECT_FALSE(host.wait(milliseconds(0)));  // the host plays on
+    host.signal(SIGTERM);
+    EXPECT_TRUE(host.wait(kWait));
+    probe.wait(kWait);
+}
+
 TEST_F(RealProgram, WithoutAHostSaysSoOnStandardError) {
     ChildProcess melwix(bin("melwix"), {}, env_);
     EXPECT_TRUE(melwix.waitFor(

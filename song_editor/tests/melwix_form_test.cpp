@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "client/engine_binding.h"
+#include "controls/bevel.h"
 #include "controls/color_string_grid.h"
 #include "controls/led_check_button.h"
+#include "controls/panel.h"
 #include "platform/gui/application.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/help.h"
@@ -97,6 +99,100 @@ TEST_F(MelwixForm, StartShowsTracksHeaderPositionsAndHighlight) {
     EXPECT_FALSE(f.SongGrid->Options() & gui::goRowMoving);
     EXPECT_TRUE(errors.empty());
     gui::testing::SaveImage("melwix_start", f.grab().toImage());
+}
+
+TEST_F(MelwixForm, ControlsMenuAndBalloonAsDesigned) {
+    TMelwixit& f = form();
+    EXPECT_EQ(f.ClientWidth(), 569);
+    EXPECT_EQ(f.RadPanel1->height(), 39);
+    EXPECT_EQ(f.RadPanel1->BevelWidth(), 2);
+    EXPECT_EQ(f.RadPanel1->HiliteColor(), gui::clBtnHighlight);
+    EXPECT_EQ(f.RadPanel1->ShadowColor(), gui::clBtnShadow);
+    EXPECT_EQ(f.StartEdit->geometry(), QRect(46, 12, 29, 17));
+    EXPECT_EQ(f.EndEdit->geometry(), QRect(130, 12, 29, 17));
+    EXPECT_EQ(f.StartEdit->BorderStyle(), gui::bsNone);
+    EXPECT_EQ(f.StartEdit->Color(), gui::clBtnFace);
+    EXPECT_EQ(f.LengthSpin->geometry(), QRect(76, 8, 15, 24));
+    EXPECT_FALSE(f.LengthSpin->Ctl3D());
+    EXPECT_EQ(f.SpinButton1->geometry(), QRect(160, 8, 15, 24));
+    EXPECT_EQ(f.RadBevel1->geometry(), QRect(42, 8, 35, 23));
+    EXPECT_EQ(f.RadBevel4->Shape(), controls::bsCenterVertLine);
+    EXPECT_EQ(f.VexlorChk1->geometry(), QRect(198, 6, 101, 27));
+    EXPECT_EQ(f.VexlorChk2->geometry(), QRect(300, 6, 101, 27));
+    for (controls::TVexlorChk* b : {f.VexlorChk1, f.VexlorChk2}) {
+        EXPECT_EQ(b->GroupIndex(), 1);
+        EXPECT_EQ(b->UnlitColor(), gui::clMaroon);
+        EXPECT_EQ(b->LitColor(), gui::clRed);
+        EXPECT_EQ(b->UnlitHilite(), gui::clRed);
+        EXPECT_EQ(b->LitHilite(), gui::clWhite);
+        EXPECT_EQ(b->UnliteShadow(), gui::clBlack);
+        EXPECT_EQ(b->LitShadow(), gui::clMaroon);
+        EXPECT_EQ(b->ColorFace(), gui::clBtnFace);
+        EXPECT_EQ(b->ColorHilite(), gui::clBtnHighlight);
+        EXPECT_EQ(b->ColorShadow(), gui::clBtnShadow);
+    }
+    EXPECT_EQ(f.VexlorChk1->Caption(), "Select Range");
+    EXPECT_EQ(f.VexlorChk2->Caption(), "Edit Song");
+    EXPECT_EQ(f.StartEdit->toolTip().toStdString(),
+              "Edits the starting position of the song for playback");
+    EXPECT_EQ(f.EndEdit->toolTip().toStdString(),
+              "Edits the ending position of the song for playback");
+    EXPECT_EQ(f.VexlorChk1->Hint(),
+              "Allows you to select a range of data in the song editor to perform copies and other "
+              "functions");
+    EXPECT_EQ(f.VexlorChk2->Hint(),
+              "Allows you to edit the song data, specifying which patterns play on which tracks at "
+              "a particular song position");
+    EXPECT_EQ(f.SongGrid->toolTip().toStdString(),
+              "Allows you to edit the song data.  By making a selection and then right clicking "
+              "with the mouse, you can copy blocks of data.  Each cell contains the pattern number "
+              "to be played back on the particular track during SONG mode playback.");
+    EXPECT_EQ(f.SongGrid->ColWidths(0), 134);
+    EXPECT_EQ(f.SongGrid->ColWidths(1), 26);
+    EXPECT_EQ(f.SongGrid->RowHeights(1), 18);
+    EXPECT_EQ(f.SongGrid->Color(), gui::clBtnShadow);
+    EXPECT_EQ(f.SongGrid->FixedColor(), gui::clSilver);
+    EXPECT_EQ(f.SongGrid->Font().Name, "Arial");
+    EXPECT_EQ(f.SongGrid->Font().Height, -11);
+    EXPECT_EQ(f.Edit2->Caption(), "&Edit");
+    EXPECT_EQ(f.InsertSelection1->Caption(), "Insert Pattern ...");
+    EXPECT_EQ(f.InsertSelection1->ShortCut(), "Ins");
+    EXPECT_EQ(f.DeleteSelection1->Caption(), "Delete Selection ...");
+    EXPECT_EQ(f.DeleteSelection1->ShortCut(), "Del");
+    EXPECT_EQ(f.Settopattern1->Caption(), "Set to pattern ...");
+    EXPECT_EQ(f.Settopattern1->ShortCut(), "Ctrl+S");
+    EXPECT_EQ(f.Help1->Caption(), "&Help");
+    EXPECT_EQ(f.Help1->Count(), 4);  // and the separator
+    EXPECT_EQ(f.BalloonHelp1->Caption(), "Balloon Help");
+    EXPECT_EQ(f.IdiotHelp.BorderColor(), gui::clGray);
+    EXPECT_EQ(f.IdiotHelp.Color(), gui::clSilver);
+    EXPECT_EQ(f.IdiotHelp.Font().Color, gui::clBlack);
+    EXPECT_EQ(f.IdiotHelp.MaxWidth(), -4);
+    EXPECT_EQ(f.IdiotHelp.Operation(), controls::boNoShowMouseDown);
+    EXPECT_EQ(f.IdiotHelp.Position(), controls::bpAboveRight);
+    EXPECT_EQ(f.IdiotHelp.ShadowDepth(), 8);
+    EXPECT_EQ(f.IdiotHelp.Shape(), controls::bsRoundRect);
+    EXPECT_EQ(f.IdiotHelp.Style(), controls::hsCustom);
+    EXPECT_EQ(f.SongPrefz.IniFile, "vexlor2.ini");
+    EXPECT_EQ(f.SongPrefz.IniSect, "MELWIXIT.EXE");
+}
+
+TEST_F(MelwixForm, DelInTheEditorsEditsTextAndDeletesNoPositions) {
+    TMelwixit& f = form();
+    QLineEdit* e = cellEditor(f);
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    e->setText("123");
+    e->setCursorPosition(0);
+    QTest::keyClick(e, Qt::Key_Delete);
+    EXPECT_EQ(e->text(), "23");
+    EXPECT_EQ(vnGetSongCell(0, 0), 23);
+    f.StartEdit->setFocus();
+    f.StartEdit->setText("15");
+    f.StartEdit->setCursorPosition(0);
+    QTest::keyClick(f.StartEdit, Qt::Key_Delete);
+    EXPECT_EQ(f.StartEdit->Text(), "5");
+    for (int t = 0; t < kTracks; ++t) EXPECT_EQ(vnGetSongCell(t, 1), StartValue(t, 1));
 }
 
 TEST_F(MelwixForm, StartingLeavesTheSongPositionWhereItWas) {

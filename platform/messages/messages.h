@@ -30,11 +30,21 @@ bool isWindow(WindowHandle window);
 
 // Posts a message; never blocks and never waits for the receiver, from any thread.
 // False (and dropped) when the handle is invalid, its process is gone, or its queue is full.
+// A process that died is found when it would have to be woken or when its queue fills up, not
+// by a test at every post, so a few posts to it may still answer true.
 bool postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam);
+
+enum class PostResult { Posted, Full, Gone };
+// Posts as postMessage does and tells why a message was dropped. When the window's queue is
+// full and `refresh` is not 0, the window is sent `refresh` (wParam 0, lParam 0) once its
+// reader has taken every waiting message: one message however many were dropped, which tells
+// the reader to re-read what they would have told it.
+PostResult postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
+                       uint16_t refresh);
 
 // This process's queue.
 class MessageQueue {
-public:
+  public:
     // A file descriptor that becomes readable when messages are waiting (for event loops).
     static int wakeFd();
     // Takes the next message without waiting; false when the queue is empty.

@@ -1,0 +1,77 @@
+#include "engine/outbox.h"
+
+#include "engine/messages.h"
+#include "platform/messages/messages.h"
+
+namespace vn::engine {
+namespace {
+
+struct Outbox {
+    int depth = 0;
+    std::vector<Notice> notices;
+};
+
+thread_local Outbox tOutbox;
+
+template <typename Fn>
+void forEachMessage(const Notice& n, Fn fn) {
+    for (uint32_t w = n.wParam; w <= n.lastWParam; ++w)
+        for (int64_t l = n.lParam; l <= n.lastLParam; ++l)
+            fn(static_cast<uint16_t>(w), static_cast<int32_t>(l));
+}
+
+std::vector<uint16_t> windowsOf(const FixedList<uint16_t, kMaxWindows>& list) {
+    return {list.items, list.items + list.count};
+}
+
+}  // namespace
+
+void enterOutbox() { ++tOutbox.depth; }
+
+bool leaveOutbox() { return --tOutbox.depth == 0; }
+
+void gather(const State& s, const Notice& notice) {
+    if (tOutbox.depth > 0) {
+        tOutbox.notices.push_back(notice);
+        return;
+    }
+    tOutbox.notices.push_back(notice);
+    takeOutbox(s).post();
+}
+
+Delivery takeOutbox(const State& s) {
+    Delivery d;
+    d.notices_.swap(tOutbox.notices);
+    if (d.notices_.empty()) return d;
+    d.notifyWindows_ = windowsOf(s.notifyList);
+    d.midiWindows_ = windowsOf(s.midiWindowList);
+    d.refresh_ = s.messageIds[vnm_LOADSONG];
+    return d;
+}
+
+void dropOutbox() { tOutbox.notices.clear(); }
+
+// Message by message, each to every window of its list in list order. A window whose queue
+// is full or gone gets nothing more of this delivery: a full one is sent the refresh once its
+// reader has caught up, and re-reads the whole state then.
+void Delivery::post() const {
+    std::vector<uint8_t> notifyDone(notifyWindows_.size(), 0);
+    for (const Notice& n : notices_) {
+        if (n.toMidiWindows) {
+            forEachMessage(n, [&](uint16_t w, int32_t l) {
+                for (uint16_t window : midiWindows_) platform::postMessage(window, n.message, w, l);
+            });
+            continue;
+        }
+        forEachMessage(n, [&](uint16_t w, int32_t l) {
+            for (std::size_t i = 0; i < notifyWindows_.size(); ++i) {
+                if (notifyDone[i]) continue;
+                const auto result =
+                    platform::postMessage(notifyWindows_[i], n.message, w, l, refresh_);
+                if (result != platform::PostResult::Posted) notifyDone[i] = 1;
+            }
+        });
+    }
+}
+
+}  // namespace vn::engine

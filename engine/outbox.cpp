@@ -54,21 +54,23 @@ void dropOutbox() { tOutbox.notices.clear(); }
 // Message by message, each to every window of its list in list order. A window whose queue
 // is full or gone gets nothing more of this delivery: a full one is sent the refresh once its
 // reader has caught up, and re-reads the whole state then.
+// Each reader is woken once for the whole delivery, not at every message.
 void Delivery::post() const {
+    platform::PostRun run;
     std::vector<uint8_t> notifyDone(notifyWindows_.size(), 0);
     for (const Notice& n : notices_) {
         if (n.toMidiWindows) {
             forEachMessage(n, [&](uint16_t w, int32_t l) {
-                for (uint16_t window : midiWindows_) platform::postMessage(window, n.message, w, l);
+                for (uint16_t window : midiWindows_) run.post(window, n.message, w, l);
             });
             continue;
         }
         forEachMessage(n, [&](uint16_t w, int32_t l) {
             for (std::size_t i = 0; i < notifyWindows_.size(); ++i) {
                 if (notifyDone[i]) continue;
-                const auto result =
-                    platform::postMessage(notifyWindows_[i], n.message, w, l, refresh_);
-                if (result != platform::PostResult::Posted) notifyDone[i] = 1;
+                if (run.post(notifyWindows_[i], n.message, w, l, refresh_) !=
+                    platform::PostResult::Posted)
+                    notifyDone[i] = 1;
             }
         });
     }

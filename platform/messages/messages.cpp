@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -398,23 +399,63 @@ bool isWindow(WindowHandle window) {
            processAlive(messages::ownerPid(owner));
 }
 
+namespace {
+
+// Puts one message in its window's queue without waking the reader. *woken names the queue
+// whose reader has something new to see (a message or a refresh), null when none has.
+PostResult pushMessage(Attachment& a, const Message& m, uint16_t refresh, Queue** woken,
+                       uint64_t* owner) {
+    *woken = nullptr;
+    Queue* q = queueOf(*a.store, m.window, owner);
+    if (!q) return PostResult::Gone;
+    if (q->push(m)) {
+        *woken = q;
+        return PostResult::Posted;
+    }
+    // Full: the slow path, where asking whether the reader still lives costs nothing much.
+    if (!processAlive(messages::ownerPid(*owner))) {
+        markGone(*q, *owner);
+        return PostResult::Gone;
+    }
+    if (refresh != 0 && recordRefresh(*q, m.window, refresh)) *woken = q;
+    return PostResult::Full;
+}
+
+}  // namespace
+
 PostResult postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
                        uint16_t refresh) {
     Attachment* a = attachForPost();
     if (!a) return PostResult::Gone;
+    Queue* q = nullptr;
     uint64_t owner = 0;
-    Queue* q = queueOf(*a->store, window, &owner);
-    if (!q) return PostResult::Gone;
-    if (q->push(Message{window, message, wParam, lParam}))
-        return wakeReader(*a, *q, owner) ? PostResult::Posted : PostResult::Gone;
-    // Full: the slow path, where asking whether the reader still lives costs nothing much.
-    if (!processAlive(messages::ownerPid(owner))) {
-        markGone(*q, owner);
-        return PostResult::Gone;
-    }
-    if (refresh != 0 && recordRefresh(*q, window, refresh) && !wakeReader(*a, *q, owner))
-        return PostResult::Gone;
-    return PostResult::Full;
+    const PostResult result =
+        pushMessage(*a, Message{window, message, wParam, lParam}, refresh, &q, &owner);
+    if (q && !wakeReader(*a, *q, owner)) return PostResult::Gone;
+    return result;
+}
+
+PostResult PostRun::post(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
+                         uint16_t refresh) {
+    Attachment* a = attachForPost();
+    if (!a) return PostResult::Gone;
+    Queue* q = nullptr;
+    uint64_t owner = 0;
+    const PostResult result =
+        pushMessage(*a, Message{window, message, wParam, lParam}, refresh, &q, &owner);
+    if (!q) return result;
+    auto reader = std::find_if(readers_.begin(), readers_.end(),
+                               [&](const Reader& r) { return r.queue == q && r.owner == owner; });
+    if (reader == readers_.end()) reader = readers_.insert(readers_.end(), Reader{a, q, owner, 0});
+    if (++reader->unwoken < kWakeEvery) return result;
+    reader->unwoken = 0;
+    return wakeReader(*a, *q, owner) ? result : PostResult::Gone;
+}
+
+void PostRun::flush() {
+    for (const Reader& r : readers_)
+        if (r.unwoken > 0) wakeReader(*static_cast<Attachment*>(r.attachment), *r.queue, r.owner);
+    readers_.clear();
 }
 
 bool postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace vn::platform {
 
@@ -41,6 +42,38 @@ enum class PostResult { Posted, Full, Gone };
 // the reader to re-read what they would have told it.
 PostResult postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
                        uint16_t refresh);
+
+namespace messages {
+struct Queue;
+}
+
+// A run of posts from one thread, as postMessage would make them, but each reader that waits
+// is woken once the run is flushed (and every kWakeEvery messages on the way), not at every
+// message: a burst costs its poster one wake-up per reader. A reader that is awake takes the
+// messages as they come. The destructor flushes.
+class PostRun {
+  public:
+    static constexpr uint32_t kWakeEvery = 256;
+
+    PostRun() = default;
+    ~PostRun() { flush(); }
+    PostRun(const PostRun&) = delete;
+    PostRun& operator=(const PostRun&) = delete;
+
+    PostResult post(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
+                    uint16_t refresh = 0);
+    // Wakes every reader posted to since the last flush, where it waits.
+    void flush();
+
+  private:
+    struct Reader {
+        void* attachment;
+        messages::Queue* queue;
+        uint64_t owner;
+        uint32_t unwoken;
+    };
+    std::vector<Reader> readers_;
+};
 
 // This process's queue.
 class MessageQueue {

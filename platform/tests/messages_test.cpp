@@ -242,6 +242,34 @@ TEST(Messages, OnlyTheFirstMessageAfterTheReaderFoundItsQueueEmptyWakesIt) {
     destroyWindow(window);
 }
 
+// A burst (what one export posts) wakes each reader once, when it is flushed.
+TEST(Messages, RunOfPostsWakesItsReaderOnceWhenFlushed) {
+    const WindowHandle window = createWindow();
+    Message m{};
+    while (MessageQueue::peek(m)) {
+    }
+    const int fd = MessageQueue::wakeFd();
+    auto wakeUps = [fd] {
+        int n = 0;
+        char byte;
+        while (recv(fd, &byte, 1, MSG_DONTWAIT) > 0) ++n;
+        return n;
+    };
+    {
+        PostRun run;
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(run.post(window, 0xC205, 0, i), PostResult::Posted);
+        EXPECT_EQ(wakeUps(), 0);
+        run.flush();
+        EXPECT_EQ(wakeUps(), 1);
+    }
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(MessageQueue::peek(m));
+        EXPECT_EQ(m.lParam, i);
+    }
+    EXPECT_FALSE(MessageQueue::peek(m));
+    destroyWindow(window);
+}
+
 // Whether a reader lives is not asked at every post: a killed one is found when it would be
 // woken, or, killed with unread messages, once its queue is full.
 TEST(Messages, ReaderKilledWithUnreadMessagesIsFoundGoneByTheTimeItsQueueIsFull) {

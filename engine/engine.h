@@ -48,9 +48,6 @@ void keep(const T& object) {
 // chosen point inside an export.
 __attribute__((visibility("default"))) void setKeepHookForTests(void (*hook)());
 
-// True when the engine lock lends priority to the timer thread that waits for it.
-__attribute__((visibility("default"))) bool inheritsPriority();
-
 // Creates the session's segment, or opens the existing one; null when the system refuses.
 // Used by vnInitMidi only; everything else attaches through Locked.
 State* createState();

@@ -127,11 +127,6 @@ void keep(const void* p, std::size_t n) {
 
 void setKeepHookForTests(void (*hook)()) { gKeepHook.store(hook); }
 
-bool inheritsPriority() {
-    Segment* seg = attach(false);
-    return seg && seg->mutex.inheritsPriority();
-}
-
 void notifyClients(State& s, uint16_t message, uint16_t wParam, int32_t lParam) {
     gather(s, Notice{message, false, wParam, wParam, lParam, lParam});
 }

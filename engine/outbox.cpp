@@ -31,12 +31,8 @@ void enterOutbox() { ++tOutbox.depth; }
 bool leaveOutbox() { return --tOutbox.depth == 0; }
 
 void gather(const State& s, const Notice& notice) {
-    if (tOutbox.depth > 0) {
-        tOutbox.notices.push_back(notice);
-        return;
-    }
     tOutbox.notices.push_back(notice);
-    takeOutbox(s).post();
+    if (tOutbox.depth == 0) takeOutbox(s).post();
 }
 
 Delivery takeOutbox(const State& s) {
@@ -51,10 +47,9 @@ Delivery takeOutbox(const State& s) {
 
 void dropOutbox() { tOutbox.notices.clear(); }
 
-// Message by message, each to every window of its list in list order. A window whose queue
-// is full or gone gets nothing more of this delivery: a full one is sent the refresh once its
-// reader has caught up, and re-reads the whole state then.
-// Each reader is woken once for the whole delivery, not at every message.
+// Message by message, each to every window of its list in list order, each reader woken once
+// for the whole delivery. A window whose queue is full or gone gets nothing more of it: a full
+// one is sent the refresh once its reader has caught up, and re-reads the whole state then.
 void Delivery::post() const {
     platform::PostRun run;
     std::vector<uint8_t> notifyDone(notifyWindows_.size(), 0);

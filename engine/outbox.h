@@ -39,7 +39,7 @@ class Delivery {
 // Entered and left with the engine lock; true when this is the outermost hold.
 void enterOutbox();
 bool leaveOutbox();
-// Gathers a notice (posts it at once when this thread holds no lock).
+// Gathers a notice (posts it at once when this thread holds no lock, as no export runs then).
 void gather(const State& s, const Notice& notice);
 // Takes this thread's gathered notices, with the window lists they go to; under the lock.
 Delivery takeOutbox(const State& s);

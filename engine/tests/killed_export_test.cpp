@@ -204,6 +204,26 @@ TEST_P(KilledAtEveryPoint, LeavesTheSongAsBeforeOrAsAfter) {
 INSTANTIATE_TEST_SUITE_P(Edits, KilledAtEveryPoint, testing::ValuesIn(kEdits),
                          [](const testing::TestParamInfo<Edit>& info) { return info.param.name; });
 
+// An export left by an exception (here thrown at its second keep) is undone and posts nothing.
+struct Thrown {};
+void throwAtSecondKeep() {
+    if (--gKeepsLeft == 0) throw Thrown{};
+}
+
+TEST_F(KilledExport, ExportLeftByAnExceptionIsUndoneAndPostsNothing) {
+    startState();
+    const Snapshot before = snapshot();
+    clearPosted();
+    gKeepsLeft = 2;
+    setKeepHookForTests(&throwAtSecondKeep);
+    EXPECT_THROW(vnDuplicateTrk(4), Thrown);
+    setKeepHookForTests(nullptr);
+    EXPECT_EQ(invariantNow(), "");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(vnTrkCount(), 8);
+}
+
 // A page shared with the children: how many edits the child has finished.
 struct SharedCounter {
     SharedCounter() {

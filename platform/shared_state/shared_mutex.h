@@ -2,6 +2,9 @@
 // A process-shared, robust, recursive mutex that lives inside a shared segment. A process
 // that dies while holding it does not wedge the others: the next locker recovers it, and may
 // repair what the dead owner left half-done before anyone else sees it.
+// A holder that is stopped (SIGSTOP, a debugger) keeps it until it goes on: only death is
+// reported, and taking the mutex from a live process that may resume writing would tear what
+// it guards.
 #include <pthread.h>
 
 #include <cstdint>

@@ -9,6 +9,8 @@
 
 namespace vn::engine {
 
+class Outbox;
+
 // Holds the engine lock for its scope. state() is null when this session has no engine
 // segment (no vnInitMidi has run yet): exports then answer as on empty lists.
 //
@@ -30,6 +32,7 @@ class Locked {
 
   private:
     State* state_;
+    Outbox* outbox_;
     int exceptions_;
 };
 

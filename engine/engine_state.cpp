@@ -75,18 +75,21 @@ Segment* attach(bool create) {
 
 }  // namespace
 
-Locked::Locked() : state_(nullptr), exceptions_(std::uncaught_exceptions()) {
+Locked::Locked() : state_(nullptr), outbox_(nullptr), exceptions_(0) {
     if (Segment* seg = attach(false)) {
         seg->mutex.lock(&repairAfterDeadOwner, seg);
         state_ = &seg->state;
-        enterOutbox();
+        outbox_ = &threadOutbox();
+        if (outbox_->enter()) exceptions_ = std::uncaught_exceptions();
     }
 }
 
 Locked::~Locked() {
     if (!state_) return;
     Segment* seg = gSegment.load(std::memory_order_relaxed);
-    if (!leaveOutbox()) {
+    // An inner hold, or an export that changed and notified nothing (a getter).
+    if (!outbox_->leave() ||
+        (outbox_->empty() && seg->journal.count.load(std::memory_order_relaxed) == 0)) {
         seg->mutex.unlock();
         return;
     }
@@ -94,7 +97,7 @@ Locked::~Locked() {
     Delivery delivery;
     if (std::uncaught_exceptions() > exceptions_) {
         journalRollBack(seg->journal, seg->state);
-        dropOutbox();
+        outbox_->drop();
     } else {
         delivery = takeOutbox(seg->state);
         journalCommit(seg->journal);

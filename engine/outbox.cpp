@@ -6,11 +6,6 @@
 namespace vn::engine {
 namespace {
 
-struct Outbox {
-    int depth = 0;
-    std::vector<Notice> notices;
-};
-
 thread_local Outbox tOutbox;
 
 template <typename Fn>
@@ -26,26 +21,22 @@ std::vector<uint16_t> windowsOf(const FixedList<uint16_t, kMaxWindows>& list) {
 
 }  // namespace
 
-void enterOutbox() { ++tOutbox.depth; }
-
-bool leaveOutbox() { return --tOutbox.depth == 0; }
+Outbox& threadOutbox() { return tOutbox; }
 
 void gather(const State& s, const Notice& notice) {
-    tOutbox.notices.push_back(notice);
-    if (tOutbox.depth == 0) takeOutbox(s).post();
+    tOutbox.notices_.push_back(notice);
+    if (tOutbox.depth_ == 0) takeOutbox(s).post();
 }
 
 Delivery takeOutbox(const State& s) {
     Delivery d;
-    d.notices_.swap(tOutbox.notices);
+    d.notices_.swap(tOutbox.notices_);
     if (d.notices_.empty()) return d;
     d.notifyWindows_ = windowsOf(s.notifyList);
     d.midiWindows_ = windowsOf(s.midiWindowList);
     d.refresh_ = s.messageIds[vnm_LOADSONG];
     return d;
 }
-
-void dropOutbox() { tOutbox.notices.clear(); }
 
 // Message by message, each to every window of its list in list order, each reader woken once
 // for the whole delivery. A window whose queue is full or gone gets nothing more of it: a full

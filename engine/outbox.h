@@ -36,14 +36,29 @@ class Delivery {
     uint16_t refresh_ = 0;
 };
 
-// Entered and left with the engine lock; true when this is the outermost hold.
-void enterOutbox();
-bool leaveOutbox();
+// The notices a thread has gathered while it holds the engine lock (depth: how many times it
+// holds it).
+class Outbox {
+  public:
+    // Entered and left with the engine lock; true when this is the outermost hold.
+    bool enter() { return depth_++ == 0; }
+    bool leave() { return --depth_ == 0; }
+    bool empty() const { return notices_.empty(); }
+    // Drops the gathered notices: the export they belong to did not happen.
+    void drop() { notices_.clear(); }
+
+  private:
+    friend void gather(const State& s, const Notice& notice);
+    friend Delivery takeOutbox(const State& s);
+    int depth_ = 0;
+    std::vector<Notice> notices_;
+};
+
+// This thread's outbox.
+Outbox& threadOutbox();
 // Gathers a notice (posts it at once when this thread holds no lock, as no export runs then).
 void gather(const State& s, const Notice& notice);
 // Takes this thread's gathered notices, with the window lists they go to; under the lock.
 Delivery takeOutbox(const State& s);
-// Drops this thread's gathered notices: the export they belong to did not happen.
-void dropOutbox();
 
 }  // namespace vn::engine

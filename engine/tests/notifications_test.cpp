@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "engine/api/files.h"
@@ -16,6 +13,7 @@
 #include "engine/api/transport.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
+#include "engine/tests/file_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
 
 namespace vn::engine::test {
@@ -169,15 +167,14 @@ void countWhatIsPosted() {
 
 TEST_F(Notifications, NestedExportsPostOnlyOnceTheOutermostLockIsReleased) {
     addTracks(3);
-    const std::string path = "/tmp/vn-notify-" + std::to_string(getpid()) + ".tpl";
-    const platform::ShortString file(path);
+    const ScratchFolder dir;
+    const platform::ShortString file(dir.file("t.tpl"));
     vnSaveTemplate(&file);
     gPostedInsideTheLock = 0;
     gWatched = window();
     setKeepHookForTests(&countWhatIsPosted);
     vnLoadTemplate(&file, 0);
     setKeepHookForTests(nullptr);
-    std::remove(path.c_str());
     EXPECT_EQ(gPostedInsideTheLock, 0u);
     EXPECT_EQ(posted(), postedSequence({{"vnm_DELETETRACK", 2, 2},
                                         {"vnm_DELETETRACK", 1, 1},

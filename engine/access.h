@@ -2,6 +2,7 @@
 // Small helpers every data family uses at its boundary: whether the lists exist, how an
 // argument names a record, and the stored names of tracks and mute sets.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -15,6 +16,27 @@ namespace vn::engine {
 inline State* ready(const Locked& lock) {
     State* s = lock.state();
     return s && s->listsExist ? s : nullptr;
+}
+
+// Keeps (see keep) everything before the phrase records: the scalar globals and the device,
+// track, column, window and pattern tables, a few pages in all.
+inline void keepGlobals(State& s) {
+    keep(&s, static_cast<std::size_t>(reinterpret_cast<const char*>(&s.phrases.items) -
+                                      reinterpret_cast<const char*>(&s)));
+}
+
+// Keeps the globals and what playback keeps beside them, but the pending note-offs.
+inline void keepPlayback(State& s) {
+    keepGlobals(s);
+    keep(&s.playback, offsetof(PlaybackState, pending));
+}
+
+// Keeps items [first, count) of a list with its count, before they are moved or replaced.
+template <typename T, int Capacity>
+void keepFrom(FixedList<T, Capacity>& list, int first, int count) {
+    keep(list.count);
+    if (count > first)
+        keep(&list.items[first], sizeof(T) * static_cast<std::size_t>(count - first));
 }
 
 // Track, pattern and step arguments of the track, step and setting families: only the low
@@ -32,6 +54,7 @@ std::string_view nameView(const PackedString<Capacity>& name) {
 
 template <int Capacity>
 void storeName(PackedString<Capacity>& name, std::string_view text) {
+    keep(name);
     const std::size_t n = std::min<std::size_t>(text.size(), Capacity);
     name.len = static_cast<uint8_t>(n);
     if (n > 0) std::memcpy(name.text, text.data(), n);

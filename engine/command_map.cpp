@@ -63,10 +63,12 @@ void act(State& s, const CommandRecord& c) {
     case kToggleStep: toggleStep(s, c.param); break;
     case kToggleMute: toggleMute(s, c.param); break;
     case kMuteSet:
-        if (s.playing && s.muteQ)
+        if (s.playing && s.muteQ) {
+            keep(s.muteQSet);
             s.muteQSet = c.param;
-        else
+        } else {
             loadMutes(s, c.param);
+        }
         break;
     case kNextPattern: changePattern(s, static_cast<uint16_t>(s.currentPattern + 1)); break;
     case kPreviousPattern: changePattern(s, static_cast<uint16_t>(s.currentPattern - 1)); break;
@@ -114,6 +116,7 @@ extern "C" void vnNewCmd(uint8_t action, uint8_t param, uint8_t extra, uint8_t d
     Locked lock;
     State* s = ready(lock);
     if (!s || s->commands.full()) return;
+    keepFrom(s->commands, s->commands.count, s->commands.count + 1);
     CommandRecord& c = s->commands.items[s->commands.count];
     c = CommandRecord{};
     storeFields(c, action, param, extra, device, status, data1, trigger);
@@ -137,6 +140,7 @@ extern "C" void vnDeleteCmd(int16_t index) {
     State* s = ready(lock);
     CommandRecord* c = commandAt(s, index);
     if (!c) return;
+    keepFrom(s->commands, index, s->commands.count);
     std::copy(c + 1, s->commands.items + s->commands.count, c);
     --s->commands.count;
     notify(*s, vnm_DELETECMD, 0, 0);
@@ -148,6 +152,7 @@ extern "C" void vnChangeCmd(int16_t index, uint8_t action, uint8_t param, uint8_
     State* s = ready(lock);
     CommandRecord* c = commandAt(s, index);
     if (!c) return;
+    keep(*c);
     storeFields(*c, action, param, extra, device, status, data1, trigger);
     notify(*s, vnm_CHANGECMD, 0, 0);
 }
@@ -159,7 +164,9 @@ extern "C" void HANDLECMD(uint8_t device, uint8_t status, uint8_t data1, uint8_t
 
 extern "C" void vnSetUseMap(uint8_t flag) {
     Locked lock;
-    if (lock) lock->useMap = flag;
+    if (!lock) return;
+    keep(lock->useMap);
+    lock->useMap = flag;
 }
 
 extern "C" uint8_t vnGetUseMap() {
@@ -201,6 +208,9 @@ extern "C" uint8_t vnLoadMap(const ShortString* path) {
     Locked lock;
     State* s = ready(lock);
     if (!s) return 0;
+    keepFrom(s->commands, 0, static_cast<int>(commands.size()));
+    keep(s->mapNameLen);
+    keep(s->mapName);
     std::copy(commands.begin(), commands.end(), s->commands.items);
     s->commands.count = static_cast<int32_t>(commands.size());
     notify(*s, vnm_CHANGECMD, 0, 0);

@@ -48,6 +48,7 @@ uint8_t clampData(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 
 bool openDevice(State& s, uint8_t kind, uint8_t index) {
     if (kind == kInputKind) {
         if (index >= s.inputDeviceCount || s.inputDevices[index].opened) return false;
+        keep(s.inputDevices[index]);
         // A handle left open here by an opening that another process has since closed.
         if (inputOpenedHere(index)) {
             midi::closeInput(index);
@@ -65,6 +66,7 @@ bool openDevice(State& s, uint8_t kind, uint8_t index) {
     }
     if (kind == kOutputKind) {
         if (index >= s.outputDeviceCount || s.outputDevices[index].opened) return false;
+        keep(s.outputDevices[index]);
         const unsigned err = midi::openOutput(index);
         if (err == midi::kNoError) {
             s.outputDevices[index].opened = 1;
@@ -112,6 +114,7 @@ void sendToSyncDevices(State& s, uint8_t realtime) {
 bool closeDevice(State& s, uint8_t kind, uint8_t index) {
     if (kind == kInputKind) {
         if (index >= s.inputDeviceCount || !s.inputDevices[index].opened) return false;
+        keep(s.inputDevices[index]);
         // Only the process that opened an input holds its handle; elsewhere clearing the flag
         // is enough: the opener drops what still arrives.
         if (inputOpenedHere(index)) {
@@ -126,6 +129,7 @@ bool closeDevice(State& s, uint8_t kind, uint8_t index) {
     }
     if (kind == kOutputKind) {
         if (index >= s.outputDeviceCount || !s.outputDevices[index].opened) return false;
+        keep(s.outputDevices[index]);
         for (unsigned (*step)(unsigned) : {midi::resetOutput, midi::closeOutput}) {
             const unsigned err = step(index);
             // A process that never sent to the device holds no handle of it.

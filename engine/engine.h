@@ -1,6 +1,7 @@
 #pragma once
 // What every part of the engine uses: the export macro, the locked view of the shared state
 // and the two posting routines.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/messages.h"
@@ -8,10 +9,17 @@
 
 namespace vn::engine {
 
+class Outbox;
+
 // Holds the engine lock for its scope. state() is null when this session has no engine
 // segment (no vnInitMidi has run yet): exports then answer as on empty lists.
+//
+// The lock may be taken again by its holder (an export calling another); the outermost
+// release ends the export: it makes the export's changes stand (see keep) and then, with the
+// lock released, posts what the export notified, so no process waits while windows are
+// posted to. An export left by an exception is undone and posts nothing.
 class Locked {
-public:
+  public:
     Locked();
     ~Locked();
     Locked(const Locked&) = delete;
@@ -22,9 +30,26 @@ public:
     State* operator->() const { return state_; }
     State& operator*() const { return *state_; }
 
-private:
+  private:
     State* state_;
+    Outbox* outbox_;
+    int exceptions_;
 };
+
+// Saves the shared bytes [p, p + n) before the current export first changes them. A process
+// that dies before its export ends (killed, or ended by a signal) leaves them saved, and the
+// next process to take the lock writes them back: to every other process the export happened
+// whole or not at all. Every export that changes more than one word keeps what it changes
+// first; only under the lock.
+void keep(const void* p, std::size_t n);
+template <typename T>
+void keep(const T& object) {
+    keep(&object, sizeof object);
+}
+
+// Calls hook at every keep() from now on (null stops it): tests end a process there, at a
+// chosen point inside an export.
+__attribute__((visibility("default"))) void setKeepHookForTests(void (*hook)());
 
 // Creates the session's segment, or opens the existing one; null when the system refuses.
 // Used by vnInitMidi only; everything else attaches through Locked.
@@ -40,10 +65,14 @@ __attribute__((visibility("default"))) void detachState();
 __attribute__((visibility("default"))) void withStateForTests(void (*body)(State&, void*),
                                                               void* context);
 
-// Posts to every window of the notify list, first added first (NotifyClients).
+// Posts to every window of the notify list, first added first (NotifyClients), once the
+// outermost lock is released.
 void notifyClients(State& s, uint16_t message, uint16_t wParam, int32_t lParam);
 // The same by catalogue index, with the registered number of that message.
 void notify(State& s, Msg msg, uint16_t wParam, int32_t lParam);
+// notify() for every (w, l) from (firstW, firstL) to (lastW, lastL), w outer: what a loop
+// over a rectangle of song cells posts, gathered as one notice.
+void notifyBlock(State& s, Msg msg, uint16_t firstW, uint16_t lastW, int32_t firstL, int32_t lastL);
 // Posts to every window of the MIDI-window list (NotifyMidiWindows).
 void notifyMidiWindows(State& s, Msg msg, uint16_t wParam, int32_t lParam);
 

@@ -1,18 +1,20 @@
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
 
 #include "engine/engine.h"
-#include "platform/messages/messages.h"
+#include "engine/journal.h"
+#include "engine/outbox.h"
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
 
 namespace vn::engine {
 namespace {
 
-constexpr uint32_t kSegmentMagic = 0x564E4B31;  // "VNK1"
+constexpr uint32_t kSegmentMagic = 0x564E4B32;  // "VNK2"
 constexpr const char* kSegmentPurpose = "engine";
 
 enum : uint32_t { kFresh = 0, kInitialising = 1, kReady = 2 };
@@ -22,7 +24,8 @@ struct Segment {
     uint32_t magic;
     uint64_t stateSize;
     platform::SharedMutex mutex;
-    alignas(64) State state;
+    alignas(kJournalPageSize) State state;
+    Journal journal;
 };
 
 // This process's mapping of the session's segment; never unmapped while the library is
@@ -30,6 +33,13 @@ struct Segment {
 std::unique_ptr<platform::SharedSegment> gMapping;
 std::atomic<Segment*> gSegment{nullptr};
 std::mutex gAttachMutex;
+std::atomic<void (*)()> gKeepHook{nullptr};
+
+// Runs when a locker finds that the previous holder died inside an export.
+void repairAfterDeadOwner(void* segment) {
+    auto* seg = static_cast<Segment*>(segment);
+    journalRollBack(seg->journal, seg->state);
+}
 
 Segment* initialise(platform::SharedSegment& mapping) {
     auto* seg = static_cast<Segment*>(mapping.data());
@@ -65,15 +75,35 @@ Segment* attach(bool create) {
 
 }  // namespace
 
-Locked::Locked() : state_(nullptr) {
+Locked::Locked() : state_(nullptr), outbox_(nullptr), exceptions_(0) {
     if (Segment* seg = attach(false)) {
-        seg->mutex.lock();
+        seg->mutex.lock(&repairAfterDeadOwner, seg);
         state_ = &seg->state;
+        outbox_ = &threadOutbox();
+        if (outbox_->enter()) exceptions_ = std::uncaught_exceptions();
     }
 }
 
 Locked::~Locked() {
-    if (state_) gSegment.load(std::memory_order_relaxed)->mutex.unlock();
+    if (!state_) return;
+    Segment* seg = gSegment.load(std::memory_order_relaxed);
+    // An inner hold, or an export that changed and notified nothing (a getter).
+    if (!outbox_->leave() ||
+        (outbox_->empty() && seg->journal.count.load(std::memory_order_relaxed) == 0)) {
+        seg->mutex.unlock();
+        return;
+    }
+    // The outermost release: the export is done, or it is left by an exception and undone.
+    Delivery delivery;
+    if (std::uncaught_exceptions() > exceptions_) {
+        journalRollBack(seg->journal, seg->state);
+        outbox_->drop();
+    } else {
+        delivery = takeOutbox(seg->state);
+        journalCommit(seg->journal);
+    }
+    seg->mutex.unlock();
+    if (!delivery.empty()) delivery.post();
 }
 
 State* createState() {
@@ -92,20 +122,30 @@ void withStateForTests(void (*body)(State&, void*), void* context) {
     if (lock) body(*lock, context);
 }
 
+void keep(const void* p, std::size_t n) {
+    if (void (*hook)() = gKeepHook.load(std::memory_order_relaxed)) hook();
+    if (Segment* seg = gSegment.load(std::memory_order_relaxed))
+        journalKeep(seg->journal, seg->state, p, n);
+}
+
+void setKeepHookForTests(void (*hook)()) { gKeepHook.store(hook); }
+
 void notifyClients(State& s, uint16_t message, uint16_t wParam, int32_t lParam) {
-    // Indexed loop over the count read each time: a window added meanwhile (under the same
-    // lock, so only by this thread) is never half-read.
-    for (int i = 0; i < s.notifyList.count; ++i)
-        platform::postMessage(s.notifyList.items[i], message, wParam, lParam);
+    gather(s, Notice{message, false, wParam, wParam, lParam, lParam});
 }
 
 void notify(State& s, Msg msg, uint16_t wParam, int32_t lParam) {
     notifyClients(s, s.messageIds[msg], wParam, lParam);
 }
 
+void notifyBlock(State& s, Msg msg, uint16_t firstW, uint16_t lastW, int32_t firstL,
+                 int32_t lastL) {
+    if (lastW < firstW || lastL < firstL) return;
+    gather(s, Notice{s.messageIds[msg], false, firstW, lastW, firstL, lastL});
+}
+
 void notifyMidiWindows(State& s, Msg msg, uint16_t wParam, int32_t lParam) {
-    for (int i = 0; i < s.midiWindowList.count; ++i)
-        platform::postMessage(s.midiWindowList.items[i], s.messageIds[msg], wParam, lParam);
+    gather(s, Notice{s.messageIds[msg], true, wParam, wParam, lParam, lParam});
 }
 
 }  // namespace vn::engine

@@ -50,6 +50,10 @@ void resetPhraseList(State& s) {
 }  // namespace
 
 void setStartupValues(State& s) {
+    keepGlobals(s);
+    keepFrom(s.phrases, 0, 1);
+    keep(s.commands.count);
+    keep(s.muteSets.count);
     s.inited = 1;
     s.globalBlock.reservedWord = -1;
     s.globalBlock.PPQ = 24;
@@ -97,6 +101,7 @@ extern "C" int16_t vnInitMidi() {
     // Starting again while ready would orphan the tracks' song columns: nothing changes.
     if (s.inited && s.listsExist) return kEngineReady;
 
+    keepGlobals(s);
     countAndNameInputs(s);
     if (s.outputDeviceCount == 0) return kNoOutputDevice;
     nameOutputs(s);
@@ -110,6 +115,10 @@ extern "C" void vnCloseMidi() {
     State* s = ready(lock);
     if (!s) return;
     // No callback may run on the data freed below.
+    keepGlobals(*s);
+    keep(s->phrases.count);
+    keep(s->muteSets.count);
+    keep(s->commands.count);
     stopEverythingForClose(*s);
     // Posted first: the clients handle it once the data are gone.
     notify(*s, vnm_SHUTDOWN, s->currentTrack, s->currentPattern);

@@ -21,6 +21,7 @@ std::atomic<uint32_t> gInputGeneration[kInputDeviceSlots];
 std::atomic<bool> gInputOpenHere[kInputDeviceSlots];
 
 void externalStart(State& s) {
+    keepPlayback(s);
     notify(s, vnm_STARTPLAY, 0, 0);
     seedFromTimeOfDay(s);
     // A start while playing begins again: the notes still sounding are ended first.
@@ -58,6 +59,7 @@ void channelMessage(State& s, uint32_t instance, uint32_t param1) {
 }  // namespace
 
 void externalClockTick(State& s) {
+    keepPlayback(s);
     ++s.clockCounter;
     if (s.clockCounter >= s.clocksPerStep || !s.firstStep) {
         s.clockCounter = 0;
@@ -136,7 +138,9 @@ extern "C" void externalClockTickEntry() {
 
 extern "C" void vnSetInClock(uint16_t device) {
     Locked lock;
-    if (lock) lock->inClockDevice = device;
+    if (!lock) return;
+    keep(lock->inClockDevice);
+    lock->inClockDevice = device;
 }
 
 extern "C" uint16_t vnGetInClock() {
@@ -146,7 +150,9 @@ extern "C" uint16_t vnGetInClock() {
 
 extern "C" void vnSetTrainMode(uint8_t flag) {
     Locked lock;
-    if (lock) lock->trainMode = flag;
+    if (!lock) return;
+    keep(lock->trainMode);
+    lock->trainMode = flag;
 }
 
 extern "C" uint8_t vnGetTrainMode() {

@@ -18,6 +18,7 @@ void postMuteSet(State& s, Msg msg) { notify(s, msg, s.currentStep, 0); }
 void saveMutes(State& s, std::string_view name, int16_t value) {
     if (s.muteSets.full()) return;
     MuteSetRecord& set = s.muteSets.items[s.muteSets.count];
+    keepFrom(s.muteSets, s.muteSets.count, s.muteSets.count + 1);
     std::memset(&set, 0, sizeof set);
     storeName(set.name, name);
     set.value = value;
@@ -31,6 +32,7 @@ void saveMutes(State& s, std::string_view name, int16_t value) {
 void setMute(State& s, uint8_t track, uint8_t flag) {
     TrackRecord* r = trackAt(s, track);
     if (!r) return;
+    keep(r->Mute);
     r->Mute = flag;
     notify(s, vnm_SETMUTE, track, flag);
 }
@@ -38,7 +40,10 @@ void setMute(State& s, uint8_t track, uint8_t flag) {
 void loadMutes(State& s, int index) {
     const MuteSetRecord* set = muteSetAt(&s, index);
     if (!set) return;
-    for (int t = 0; t < s.trackCount; ++t) trackAt(s, t)->Mute = set->mutes[t];
+    for (int t = 0; t < s.trackCount; ++t) {
+        keep(trackAt(s, t)->Mute);
+        trackAt(s, t)->Mute = set->mutes[t];
+    }
     postMuteSet(s, vnm_LOADMUTES);
 }
 
@@ -80,6 +85,7 @@ extern "C" void vnDeleteMutes(int16_t index) {
     Locked lock;
     State* s = ready(lock);
     if (!muteSetAt(s, index)) return;
+    keepFrom(s->muteSets, index, s->muteSets.count);
     MuteSetRecord* items = s->muteSets.items;
     std::move(items + index + 1, items + s->muteSets.count, items + index);
     --s->muteSets.count;
@@ -102,11 +108,16 @@ extern "C" void vnSetMuteQ(uint8_t flag) {
     Locked lock;
     State* s = ready(lock);
     if (!s) return;
+    keep(s->muteQ);
+    keep(s->muteQSet);
     s->muteQ = flag;
     s->muteQSet = -1;
 }
 
 extern "C" void vnSetMuteQSet(int16_t index) {
     Locked lock;
-    if (State* s = ready(lock)) s->muteQSet = index;
+    if (State* s = ready(lock)) {
+        keep(s->muteQSet);
+        s->muteQSet = index;
+    }
 }

@@ -6,9 +6,24 @@
 namespace vn::engine {
 namespace {
 
-// No duplicate test: a window registered twice receives every message twice.
+// Takes out the windows whose process has ended or that were destroyed; the others keep
+// their order.
+void dropDeadWindows(FixedList<uint16_t, kMaxWindows>& list) {
+    keep(list);
+    int kept = 0;
+    for (int i = 0; i < list.count; ++i)
+        if (platform::isWindow(list.items[i])) list.items[kept++] = list.items[i];
+    list.count = kept;
+}
+
+// No duplicate test: a window registered twice receives every message twice. A full list
+// first lets go of its dead windows, so a long session in which editors come and go never
+// turns away the next one.
 void appendWindow(FixedList<uint16_t, kMaxWindows>& list, uint16_t window) {
+    if (list.full()) dropDeadWindows(list);
     if (list.full()) return;
+    keep(list.count);
+    keep(list.items[list.count]);
     list.items[list.count] = window;
     ++list.count;
 }

@@ -1,11 +1,11 @@
 // The ordinal table of the engine: every export under its fixed ordinal number, as the
-// binding knows them. Exports of families that are not linked in are weak references and
-// read as null. ExternalClockTick has no exported name; it is reached only through here.
+// binding knows them. Each entry is a plain reference to the export of that name, so a
+// missing or renamed export fails the link of the library. ExternalClockTick has no exported
+// name; it is reached only through here.
 #include "platform/modules/module.h"
 
 // Any signature will do: only the addresses are taken.
-#define VN_ORDINAL_EXPORT(symbol) \
-    extern "C" void symbol() __attribute__((weak, visibility("default")));
+#define VN_ORDINAL_EXPORT(symbol) extern "C" void symbol() __attribute__((visibility("default")));
 
 #define VN_ORDINAL_EXPORTS(X)  \
     X(1, VNNEWTRK)             \
@@ -211,7 +211,7 @@ VN_ORDINAL_EXPORTS(VN_DECLARE)
 #undef VN_DECLARE
 
 extern "C" void vnExternalClockTick() __asm__("vn_ExternalClockTick")
-    __attribute__((weak, visibility("hidden")));
+    __attribute__((visibility("hidden")));
 
 namespace {
 constexpr uint16_t kExternalClockTickOrdinal = 200;

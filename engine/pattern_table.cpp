@@ -33,6 +33,7 @@ uint16_t clampTempo(uint16_t t) {
 
 void setTempo(State& s, uint16_t pattern, uint16_t t) {
     t = clampTempo(t);
+    keep(s.patternTable[pattern]);
     s.patternTable[pattern].tempo = t;
     // Every tempo change while playing restarts playback, whatever the pattern.
     if (s.playing) restartPlaybackForTempo(s);
@@ -95,6 +96,7 @@ extern "C" void vnSetPrescale(uint16_t pattern, uint8_t prescale) {
     State* s = ready(lock);
     PatternEntry* e = entry(s, pattern);
     if (!e) return;
+    keep(*e);
     e->prescale = prescale;
     notify(*s, vnm_SETPRESCALE, pattern, prescale);
 }
@@ -112,6 +114,7 @@ extern "C" void vnSetPatLen(uint16_t pattern, uint8_t length) {
     if (!e) return;
     if (length > kSteps) length = 1;
     if (length == 0) length = kSteps;
+    keep(*e);
     e->length = length;
     notify(*s, vnm_SETPATLEN, pattern, length);
 }
@@ -127,13 +130,17 @@ extern "C" void vnSetLoop(uint16_t pattern, uint8_t value) {
     State* s = ready(lock);
     PatternEntry* e = entry(s, pattern);
     if (!e) return;
+    keep(*e);
     e->loop = value;
     notify(*s, vnm_SETLOOP, pattern, value);
 }
 
 extern "C" void vnSetPPQ(uint8_t ppq) {
     Locked lock;
-    if (State* s = ready(lock)) s->globalBlock.PPQ = ppq;
+    if (State* s = ready(lock)) {
+        keep(s->globalBlock.PPQ);
+        s->globalBlock.PPQ = ppq;
+    }
 }
 
 extern "C" uint16_t vnGetPPQ() {

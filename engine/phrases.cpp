@@ -24,6 +24,7 @@ void postPhrase(State& s, Msg msg) { notify(s, msg, s.currentTrack, s.currentPat
 // A full list refuses the next phrase silently.
 void appendPhrase(State& s, const PhraseRecord& p) {
     if (s.phrases.full()) return;
+    keepFrom(s.phrases, s.phrases.count, s.phrases.count + 1);
     s.phrases.items[s.phrases.count] = p;
     ++s.phrases.count;
     postPhrase(s, vnm_NEWPHRASE);
@@ -33,6 +34,7 @@ void appendPhrase(State& s, const PhraseRecord& p) {
 
 void resetPhrases(State& s) {
     if (s.phrases.count == 0) return;
+    keepFrom(s.phrases, 0, 1);
     s.phrases.count = 1;
     s.phrases.items[0] = newPhraseRecord();
     postPhrase(s, vnm_RESETPHRASES);
@@ -63,6 +65,7 @@ extern "C" void vnDeletePhrase(uint8_t phrase) {
     Locked lock;
     State* s = ready(lock);
     if (!phraseAt(s, phrase)) return;
+    keepFrom(s->phrases, phrase, s->phrases.count);
     PhraseRecord* items = s->phrases.items;
     std::move(items + phrase + 1, items + s->phrases.count, items + phrase);
     --s->phrases.count;
@@ -80,6 +83,7 @@ extern "C" void vnSetElement(uint8_t phrase, uint8_t element, uint8_t pattern) {
     State* s = ready(lock);
     PhraseRecord* p = phraseAt(s, phrase);
     if (!p || !validElement(element)) return;
+    keep(*p);
     p->elements[element - 1] = pattern;
     postPhrase(*s, vnm_SETELEMENT);
 }
@@ -94,6 +98,7 @@ extern "C" void vnSetPhraseLen(uint8_t phrase, uint8_t length) {
     Locked lock;
     PhraseRecord* p = phraseAt(ready(lock), phrase);
     if (!p) return;
+    keep(*p);
     p->length = std::clamp<uint8_t>(length, 1, kPhraseElements);
 }
 

@@ -25,7 +25,7 @@ void stepClock(State& s, bool evenOnFirstStep) {
 // Writes the finished pattern into the song at the song position and moves on.
 void recordingStep(State& s, uint8_t pattern) {
     const int position = s.songPosition;
-    for (int t = 0; t < s.columnCount; ++t) setSongCell(s, t, position, pattern);
+    setSongCells(s, 0, s.columnCount - 1, position, position, pattern);
     for (int t = 0; t < s.trackCount; ++t)
         if (trackAt(s, t)->Mute) setSongCell(s, t, position, -1);
     setSongPos(s, position + 1);
@@ -45,6 +45,7 @@ int elementCount(const PhraseRecord& phrase) { return std::min<int>(phrase.lengt
 }  // namespace
 
 void playModeStep(State& s) {
+    keepPlayback(s);
     switch (s.playMode) {
     case kRangePlay: rangePlay(s); break;
     case kQueuedPatternPlay: queuedPatternPlay(s); break;
@@ -153,10 +154,13 @@ void patternPlay(State& s) {
 
 using namespace vn::engine;
 
-#define VN_STEP_EXPORT(name, fn)                                              \
+#define VN_STEP_EXPORT(name, fn)                                             \
     extern "C" void name(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) { \
-        Locked lock;                                                          \
-        if (State* s = ready(lock)) fn(*s);                                   \
+        Locked lock;                                                         \
+        if (State* s = ready(lock)) {                                        \
+            keepPlayback(*s);                                                \
+            fn(*s);                                                          \
+        }                                                                    \
     }
 
 VN_STEP_EXPORT(vnRangePlay, rangePlay)

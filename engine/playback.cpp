@@ -76,6 +76,7 @@ uint16_t tempoForSync(uint16_t tempo, uint16_t clocks) {
 }
 
 void discardPending(State& s) {
+    keepPlayback(s);
     s.playback.pendingCount = 0;
     s.playback.pendingExists = 0;
 }
@@ -92,6 +93,7 @@ void noteOffSweep(State& s) {
 
 // Stops the timer of the running internal-clock playback, if this build started one.
 void releaseTimer(State& s) {
+    keepPlayback(s);
     ++s.playback.timerGeneration;
     if (s.playback.timerOwnerPid == thisProcess()) {
         if (s.timerId) killTimer(s.timerId);
@@ -111,6 +113,7 @@ uint16_t computeClocksPerStep(const State& s) {
 }
 
 void seedFromTimeOfDay(State& s) {
+    keepPlayback(s);
     const platform::TimeOfDay t = platform::localTimeOfDay();
     const uint32_t low = static_cast<uint32_t>(t.hour * 256 + t.minute) & 0xFFFF;
     const uint32_t high = static_cast<uint32_t>(t.second * 256 + t.hundredth) & 0xFFFF;
@@ -122,6 +125,7 @@ void releaseInternalClock(State& s) {
 }
 
 void beginPlayback(State& s) {
+    keepPlayback(s);
     s.playing = 1;
     s.playback.pendingExists = 1;
     s.playback.pendingCount = 0;
@@ -143,6 +147,7 @@ void endPlayback(State& s) {
 }
 
 void flushPendingNotes(State& s) {
+    keepPlayback(s);
     PlaybackState& p = s.playback;
     for (uint32_t i = p.pendingCount; i-- > 0;) {
         const PendingNoteOff& n = p.pending[i];
@@ -153,6 +158,7 @@ void flushPendingNotes(State& s) {
 
 void startPlay(State& s) {
     if (s.playing || s.clockMode == 2) return;
+    keepPlayback(s);
     notify(s, vnm_STARTPLAY, 0, 0);
     seedFromTimeOfDay(s);
     const uint32_t tickBefore = s.tick;
@@ -200,6 +206,7 @@ void startPlay(State& s) {
 
 void stopPlay(State& s) {
     if (!s.playing) return;
+    keepPlayback(s);
     notify(s, vnm_STOPPLAY, 0, 0);
     s.playing = 0;
     if (!s.playback.externalClock) releaseTimer(s);
@@ -222,6 +229,7 @@ void stopEverythingForClose(State& s) {
 void noSyncPlay(State& s) { playModeStep(s); }
 
 void syncPlay(State& s) {
+    keepPlayback(s);
     if (s.firstStep) ++s.clockCounter;
     if (s.clockCounter < s.clocksPerStep && s.firstStep) {
         sendToSyncDevices(s, kMidiClock);

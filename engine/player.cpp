@@ -21,6 +21,7 @@ uint8_t channelStatus(uint8_t kind, const TrackRecord& t) {
 
 void sendDueNoteOffs(State& s, uint32_t tickBefore) {
     PlaybackState& p = s.playback;
+    if (p.pendingCount > 0) keep(p.pending, sizeof(PendingNoteOff) * p.pendingCount);
     // Sent from the last record to the first; the records that stay keep their order.
     for (uint32_t i = p.pendingCount; i-- > 0;) {
         const PendingNoteOff& n = p.pending[i];
@@ -62,6 +63,8 @@ void playNoteTrack(State& s, const TrackRecord& t, uint8_t p, const StepRecord& 
     if (duration == 0) return;
     PlaybackState& pb = s.playback;
     if (pb.pendingCount >= kMaxPendingNoteOffs) return;  // list full: the note is not scheduled
+    keep(pb.pendingCount);
+    keep(pb.pending[pb.pendingCount]);
     pb.pending[pb.pendingCount++] = PendingNoteOff{
         t.Device, t.Channel, static_cast<uint8_t>(note),
         static_cast<uint8_t>(std::clamp(release, 0, 127)), 0, s.tick + static_cast<uint32_t>(duration)};
@@ -116,12 +119,14 @@ void playTrack(State& s, int index, uint16_t positionOrPattern, uint8_t step) {
 
 uint16_t randomBelow(State& s, uint16_t n) {
     uint32_t& seed = s.playback.randomSeed;
+    keep(seed);
     seed = seed * 134775813u + 1u;
     return static_cast<uint16_t>((uint64_t{seed} * n) >> 32);
 }
 
 int16_t deform(State& s, int16_t value, uint8_t dir, uint16_t range, uint8_t predict) {
     if (dir > 2) return value;
+    keep(s.playback.randomSeed);
     if (predict == 1)
         s.playback.randomSeed = static_cast<uint16_t>(value) + platform::systemTimeMs();
     uint16_t result = static_cast<uint16_t>(value);
@@ -134,6 +139,7 @@ int16_t deform(State& s, int16_t value, uint8_t dir, uint16_t range, uint8_t pre
 
 void doMidi(State& s, uint16_t positionOrPattern, uint8_t step) {
     if (!s.playback.pendingExists) return;
+    keepPlayback(s);
     if (s.muteQ && step == 1 && s.muteQSet != -1) {
         loadMutes(s, s.muteQSet);
         s.muteQSet = -1;

@@ -1,5 +1,6 @@
 // The song file: "VNUK", then typed, versioned and sized chunks. A load reads and checks the
 // whole file before it replaces anything, so a bad file leaves the song as it was.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -192,7 +193,12 @@ void announceTrack(State& s, uint8_t index) {
     setVoice(s, index, r.Voice);
 }
 
+// Every record is kept before it is replaced, so a process that dies at any record leaves the
+// song as it was before the load.
 void installSong(State& s, const SongImage& image) {
+    keepGlobals(s);
+    keepFrom(s.phrases, 0, std::max<int>(1, static_cast<int>(image.phrases.size())));
+    keepFrom(s.muteSets, 0, static_cast<int>(image.muteSets.size()));
     clearTracks(s);
     clearSongColumns(s);
     s.phrases.count = 0;

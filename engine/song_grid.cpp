@@ -33,6 +33,7 @@ Rect clipped(const State& s, int t1, int p1, int t2, int p2) {
 void fillRange(State& s, const Rect& r, int16_t pattern) {
     for (int t = r.t1; t <= r.t2; ++t) {
         int16_t* cells = columnAt(s, t)->cells;
+        keep(cells + r.p1, sizeof(int16_t) * static_cast<std::size_t>(r.p2 - r.p1 + 1));
         std::fill(cells + r.p1, cells + r.p2 + 1, pattern);
     }
 }
@@ -52,6 +53,7 @@ void rangeCopy(State& s, int t1, int p1, int t2, int p2, int dt, int dp) {
     for (int t = src.t1; t <= src.t2; ++t) {
         SongColumn* dest = columnAt(s, t - t1 + dt);
         if (!dest) continue;
+        keep(*dest);
         const int16_t* row = saved.data() + static_cast<std::size_t>(t - src.t1) * width;
         for (int p = src.p1; p <= src.p2; ++p) {
             const int q = p - p1 + dp;
@@ -65,6 +67,7 @@ int insertPositions(State& s, int position, int count, int16_t pattern) {
     if (count <= 0 || !validPosition(position) || !s.listsExist) return 0;
     const int n = std::min(count, kSongPositions - position);
     for (int t = 0; t < s.columnCount; ++t) {
+        keep(*columnAt(s, t));
         int16_t* cells = columnAt(s, t)->cells;
         std::move_backward(cells + position, cells + kSongPositions - n, cells + kSongPositions);
         std::fill(cells + position, cells + position + n, pattern);
@@ -78,6 +81,7 @@ int deletePositions(State& s, int position, int count) {
     if (count <= 0 || !validPosition(position) || !s.listsExist) return 0;
     const int n = std::min(count, kLastPosition - position);
     for (int t = 0; t < s.columnCount; ++t) {
+        keep(*columnAt(s, t));
         int16_t* cells = columnAt(s, t)->cells;
         const int16_t last = cells[kLastPosition];
         std::move(cells + position + n, cells + kSongPositions, cells + position);
@@ -92,6 +96,7 @@ void postSongLength(State& s) {
 
 void setSongStart(State& s, int position) {
     if (!validPosition(position)) return;
+    keep(s.songStart);
     if (position > s.songEnd) setSongEnd(s, position);
     s.songStart = static_cast<int16_t>(position);
     postSongLength(s);
@@ -102,18 +107,30 @@ void setSongStart(State& s, int position) {
 void setSongCell(State& s, int track, int position, int16_t pattern) {
     int16_t* c = cell(s, track, position);
     if (!c) return;
+    keep(*c);
     *c = pattern;
     notify(s, vnm_SETSONGCELL, static_cast<uint16_t>(track), position);
 }
 
+void setSongCells(State& s, int firstTrack, int lastTrack, int firstPosition, int lastPosition,
+                  int16_t pattern) {
+    const Rect r = clipped(s, firstTrack, firstPosition, lastTrack, lastPosition);
+    if (r.empty()) return;
+    fillRange(s, r, pattern);
+    notifyBlock(s, vnm_SETSONGCELL, static_cast<uint16_t>(r.t1), static_cast<uint16_t>(r.t2), r.p1,
+                r.p2);
+}
+
 void setSongPos(State& s, int position) {
     if (!validPosition(position)) return;
+    keep(s.songPosition);
     s.songPosition = static_cast<int16_t>(position);
     notify(s, vnm_SETSONGPOS, static_cast<uint16_t>(position), 0);
 }
 
 void setSongEnd(State& s, int position) {
     if (!validPosition(position)) return;
+    keep(s.songEnd);
     s.songEnd = static_cast<int16_t>(std::max<int>(position, s.songStart));
     postSongLength(s);
 }
@@ -137,8 +154,8 @@ extern "C" void vnSetSongCell(int16_t track, int16_t position, int16_t pattern) 
 extern "C" void vnSetSongCol(int16_t position, int16_t pattern) {
     Locked lock;
     State* s = ready(lock);
-    if (!s) return;
-    for (int t = 0; t < s->columnCount; ++t) setSongCell(*s, t, position, pattern);
+    if (s && validPosition(position))
+        setSongCells(*s, 0, s->columnCount - 1, position, position, pattern);
 }
 
 extern "C" void vnSetSongGrid(int16_t track1, int16_t position1, int16_t track2, int16_t position2,
@@ -148,10 +165,7 @@ extern "C" void vnSetSongGrid(int16_t track1, int16_t position1, int16_t track2,
     if (!s) return;
     if (track2 < track1) std::swap(track1, track2);
     if (position2 < position1) std::swap(position1, position2);
-    if (!columnAt(*s, track2)) return;
-    const Rect r = clipped(*s, track1, position1, track2, position2);
-    for (int t = r.t1; t <= r.t2; ++t)
-        for (int p = r.p1; p <= r.p2; ++p) setSongCell(*s, t, p, pattern);
+    if (columnAt(*s, track2)) setSongCells(*s, track1, track2, position1, position2, pattern);
 }
 
 // The corners are not put in order here: reversed corners write nothing.
@@ -222,6 +236,7 @@ extern "C" void vnSetRecording(uint8_t flag) {
     Locked lock;
     State* s = ready(lock);
     if (!s) return;
+    keep(s->recording);
     s->recording = flag;
     notify(*s, vnm_SETRECORDING, flag, 0);
 }

@@ -28,6 +28,7 @@ void setByte(uint16_t track, uint16_t step, int index, uint16_t value, Msg msg) 
     Locked lock;
     StepRecord* r = currentStep(lock, track, step);
     if (!r) return;
+    keep(*r);
     *byteOf(*r, index) = lowByte(value);
     notify(*lock, msg, lowByte(track), lowByte(step));
 }
@@ -44,6 +45,7 @@ void setWord(uint16_t track, uint16_t step, int firstByte, uint16_t value, Msg m
     Locked lock;
     StepRecord* r = currentStep(lock, track, step);
     if (!r) return;
+    keep(*r);
     *byteOf(*r, firstByte) = lowByte(value);
     *byteOf(*r, firstByte + 1) = static_cast<uint8_t>(value >> 8);
     notify(*lock, msg, lowByte(track), lowByte(step));
@@ -99,11 +101,13 @@ void copyStuff(State& s, const CopyArgs& a) {
 
     for (int pi = 0; pi < patterns; ++pi) {
         const int b = lowByte(static_cast<uint32_t>(a.destPattern + pi));
+        keep(s.patternTable[b]);
         if (a.tempo) s.patternTable[b].tempo = entries[pi].tempo;
         if (a.prescale) s.patternTable[b].prescale = entries[pi].prescale;
         for (int ti = 0; ti < tracks; ++ti) {
             TrackRecord* dest = trackAt(s, lowByte(static_cast<uint32_t>(a.destTrack + ti)));
             if (!dest || !trackAt(s, a.firstTrack + ti)) continue;
+            keep(*dest);
             writeSlice(*dest, b, slices[static_cast<std::size_t>(ti) * patterns + pi], a.values,
                        a.flags);
         }
@@ -115,6 +119,7 @@ void copyStuff(State& s, const CopyArgs& a) {
 void setStepFlag(State& s, uint8_t track, uint8_t pattern, uint8_t step, uint8_t flag) {
     TrackRecord* r = trackAt(s, track);
     if (!r || !validStep(step)) return;
+    keep(r->StepFlags[pattern][step - 1]);
     r->StepFlags[pattern][step - 1] = flag;
     notify(s, vnm_SETSTEP, track, step);
 }

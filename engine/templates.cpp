@@ -141,6 +141,8 @@ extern "C" void vnResetSong() {
     Locked lock;
     State* s = ready(lock);
     if (!s) return;
+    keepGlobals(*s);
+    keep(s->muteSets.count);
     clearTracks(*s);
     s->currentTrack = 0;
     clearSongColumns(*s);

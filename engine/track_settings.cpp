@@ -28,6 +28,7 @@ void setPosting(uint16_t index, Field field, uint16_t value, Msg msg) {
     Locked lock;
     TrackRecord* r = track(lock, index);
     if (!r) return;
+    keep(r->*field);
     r->*field = lowByte(value);
     notify(*lock, msg, lowByte(index), lowByte(value));
 }
@@ -40,7 +41,10 @@ uint8_t getShift(uint16_t index, int8_t TrackRecord::*field) {
 
 void setShift(uint16_t index, int8_t TrackRecord::*field, uint16_t value) {
     Locked lock;
-    if (TrackRecord* r = track(lock, index)) r->*field = static_cast<int8_t>(lowByte(value));
+    if (TrackRecord* r = track(lock, index)) {
+        keep(r->*field);
+        r->*field = static_cast<int8_t>(lowByte(value));
+    }
 }
 
 uint8_t getPatternField(uint16_t index, uint16_t pattern, PatternField field) {
@@ -51,7 +55,10 @@ uint8_t getPatternField(uint16_t index, uint16_t pattern, PatternField field) {
 
 void setPatternField(uint16_t index, uint16_t pattern, PatternField field, uint16_t value) {
     Locked lock;
-    if (TrackRecord* r = track(lock, index)) (r->*field)[lowByte(pattern)] = lowByte(value);
+    if (TrackRecord* r = track(lock, index)) {
+        keep((r->*field)[lowByte(pattern)]);
+        (r->*field)[lowByte(pattern)] = lowByte(value);
+    }
 }
 
 // The status byte wraps for a channel outside 1 to 16: no check is made.
@@ -64,6 +71,7 @@ void setSentController(uint16_t index, Field field, uint8_t controller, uint16_t
     Locked lock;
     TrackRecord* r = track(lock, index);
     if (!r) return;
+    keep(r->*field);
     r->*field = lowByte(value);
     sendToTrack(*lock, *r, kControlChange, controller, r->*field);
 }
@@ -74,6 +82,7 @@ bool lsbAllowsMsb(uint8_t lsb) { return lsb < 64 || (lsb >= 98 && lsb <= 101); }
 void setUseMsb(State& s, uint8_t t, uint8_t flag) {
     TrackRecord* r = trackAt(s, t);
     if (!r) return;
+    keep(r->UseMSB);
     r->UseMSB = lsbAllowsMsb(r->LSBNum) ? flag : 0;
     notify(s, vnm_SETUSEMSB, t, r->UseMSB);
 }
@@ -81,6 +90,8 @@ void setUseMsb(State& s, uint8_t t, uint8_t flag) {
 void setController(State& s, uint8_t t, uint8_t c) {
     TrackRecord* r = trackAt(s, t);
     if (!r) return;
+    keep(r->Ctrl);
+    keep(r->LSBNum);
     if (c < 32) {
         r->Ctrl = c;
         r->LSBNum = static_cast<uint8_t>(c + 32);
@@ -100,6 +111,7 @@ void setController(State& s, uint8_t t, uint8_t c) {
 void setVoice(State& s, uint8_t t, uint8_t program) {
     TrackRecord* r = trackAt(s, t);
     if (!r || program >= 128) return;
+    keep(r->Voice);
     r->Voice = program;
     sendToTrack(s, *r, kProgramChange, program, 0);
     notify(s, vnm_SETVOICE, t, program);
@@ -108,6 +120,7 @@ void setVoice(State& s, uint8_t t, uint8_t program) {
 void setBank(State& s, uint8_t t, uint8_t bank) {
     TrackRecord* r = trackAt(s, t);
     if (!r) return;
+    keep(r->Bank);
     r->Bank = bank;
     sendToTrack(s, *r, kControlChange, 0, bank);
     notify(s, vnm_SETBANK, t, bank);

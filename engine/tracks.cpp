@@ -37,11 +37,13 @@ void removeEntry(uint8_t* table, int count, int index) {
 
 TrackRecord* addTrackRecord(State& s) {
     if (s.trackCount >= kMaxTracks) return nullptr;
+    keepGlobals(s);
     const int slot = takeFreeSlot(s.trackStoreUsed);
     if (slot < 0) return nullptr;
+    TrackRecord& r = s.trackStore[slot];
+    keep(r);
     s.trackSlot[s.trackCount] = static_cast<uint8_t>(slot);
     ++s.trackCount;
-    TrackRecord& r = s.trackStore[slot];
     std::memset(&r, 0, sizeof r);
     return &r;
 }
@@ -61,9 +63,11 @@ void initNewTrack(TrackRecord& r, int index) {
 
 SongColumn* appendSongColumn(State& s, const SongColumn* copyFrom) {
     if (s.columnCount >= kMaxSongColumns) return nullptr;
+    keepGlobals(s);
     const int slot = takeFreeSlot(s.columnStoreUsed);
     if (slot < 0) return nullptr;
     SongColumn& c = s.columnStore[slot];
+    keep(c);
     if (copyFrom)
         c = *copyFrom;
     else
@@ -75,6 +79,7 @@ SongColumn* appendSongColumn(State& s, const SongColumn* copyFrom) {
 
 void removeSongColumn(State& s, int index) {
     if (index < 0 || index >= s.columnCount) return;
+    keepGlobals(s);
     s.columnStoreUsed[s.columnSlot[index]] = 0;
     removeEntry(s.columnSlot, s.columnCount, index);
     --s.columnCount;
@@ -82,15 +87,18 @@ void removeSongColumn(State& s, int index) {
 
 void moveSongColumn(State& s, int from, int to) {
     if (from < 0 || to < 0 || from >= s.columnCount || to >= s.columnCount) return;
+    keepGlobals(s);
     moveEntry(s.columnSlot, from, to);
 }
 
 void clearTracks(State& s) {
+    keepGlobals(s);
     s.trackCount = 0;
     std::memset(s.trackStoreUsed, 0, sizeof s.trackStoreUsed);
 }
 
 void clearSongColumns(State& s) {
+    keepGlobals(s);
     s.columnCount = 0;
     std::memset(s.columnStoreUsed, 0, sizeof s.columnStoreUsed);
 }
@@ -112,6 +120,7 @@ namespace {
 
 void deleteTrack(State& s, uint8_t t) {
     if (t >= s.trackCount || s.trackCount == 1) return;
+    keepGlobals(s);
     removeSongColumn(s, t);
     s.trackStoreUsed[s.trackSlot[t]] = 0;
     removeEntry(s.trackSlot, s.trackCount, t);
@@ -122,6 +131,7 @@ void deleteTrack(State& s, uint8_t t) {
 
 bool moveTrack(State& s, uint8_t from, uint8_t to) {
     if (from >= s.trackCount || to >= s.trackCount) return false;
+    keepGlobals(s);
     moveEntry(s.trackSlot, from, to);
     moveSongColumn(s, from, to);
     notify(s, vnm_MOVETRACK, from, to);
@@ -133,8 +143,12 @@ bool duplicateTrack(State& s, uint8_t source) {
     const int n = s.trackCount - 1;
     const SongColumn* from = columnAt(s, source);
     SongColumn* to = columnAt(s, n);
-    if (from && to) *to = *from;
+    if (from && to) {
+        keep(*to);
+        *to = *from;
+    }
     TrackRecord& copy = *trackAt(s, n);
+    keep(copy);
     copy = *trackAt(s, source);
     std::string name(nameView(copy.Name));
     storeName(copy.Name, name + " copy");
@@ -175,6 +189,8 @@ extern "C" uint8_t vnMoveTrk(uint16_t from, uint16_t to) {
 extern "C" uint8_t vnResetTrk(uint16_t index) {
     Locked lock;
     if (TrackRecord* r = track(lock, index)) {
+        keep(r->Steps);
+        keep(r->StepFlags);
         std::memset(r->Steps, 0, sizeof r->Steps);
         std::memset(r->StepFlags, 0, sizeof r->StepFlags);
         notify(*lock, vnm_RESETTRACK, lowByte(index), 0);
@@ -213,6 +229,7 @@ extern "C" uint8_t vnSetTrkType(uint16_t index, uint8_t type) {
     Locked lock;
     TrackRecord* r = track(lock, index);
     if (!r) return 0;
+    keep(r->Type);
     r->Type = type;
     notify(*lock, vnm_SETTRACKTYPE, lowByte(index), 0);
     return 1;

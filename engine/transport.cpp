@@ -5,6 +5,7 @@
 namespace vn::engine {
 
 void setCurrentPattern(State& s, uint8_t pattern) {
+    keep(s.currentPattern);
     s.currentPattern = pattern;
     notify(s, vnm_PATTERNCHANGE, s.currentTrack, pattern);
 }
@@ -12,6 +13,7 @@ void setCurrentPattern(State& s, uint8_t pattern) {
 // The limit is computed signed: with no track it is -1, stored as 255.
 void setCurrentTrack(State& s, uint8_t track) {
     const int limit = s.trackCount - 1;
+    keep(s.currentTrack);
     s.currentTrack = static_cast<uint8_t>(track > limit ? limit : track);
     notify(s, vnm_TRACKCHANGE, s.currentTrack, s.currentPattern);
 }
@@ -20,6 +22,7 @@ void setCurrentTrack(State& s, uint8_t track) {
 void setQueuedPattern(State& s, uint8_t index) {
     if (s.playMode == kQueuedPhrasePlay && index >= s.phrases.count)
         index = static_cast<uint8_t>(s.phrases.count - 1);
+    keep(s.queuedPattern);
     s.queuedPattern = index;
 }
 
@@ -37,7 +40,10 @@ uint8_t readByte(uint8_t State::*field) {
 
 void storeByte(uint8_t State::*field, uint8_t value) {
     Locked lock;
-    if (State* s = ready(lock)) s->*field = value;
+    if (State* s = ready(lock)) {
+        keep(s->*field);
+        s->*field = value;
+    }
 }
 
 }  // namespace
@@ -48,6 +54,7 @@ extern "C" void vnSetCurrentStep(uint8_t step) {
     Locked lock;
     State* s = ready(lock);
     if (!s) return;
+    keep(s->currentStep);
     s->currentStep = step;
     notify(*s, vnm_PLAYEDSTEP, step, 0);
 }
@@ -75,6 +82,7 @@ extern "C" void vnSetPlayMode(uint8_t mode) {
     Locked lock;
     State* s = ready(lock);
     if (!s) return;
+    keep(s->playMode);
     s->playMode = mode;
     notify(*s, vnm_SETPLAYMODE, 0, 0);
 }
@@ -90,7 +98,10 @@ extern "C" uint8_t vnGetQeuePat() { return readByte(&State::queuedPattern); }
 
 extern "C" void vnSetUseSync(uint8_t flag) {
     Locked lock;
-    if (State* s = ready(lock)) s->globalBlock.UseSync = flag;
+    if (State* s = ready(lock)) {
+        keep(s->globalBlock.UseSync);
+        s->globalBlock.UseSync = flag;
+    }
 }
 
 extern "C" uint8_t vnGetUseSync() {
@@ -102,7 +113,10 @@ extern "C" uint8_t vnGetUseSync() {
 extern "C" void vnSetDevSync(uint16_t device, uint8_t flag) {
     Locked lock;
     State* s = ready(lock);
-    if (s && device < kOutputDeviceSlots) s->outputDevices[device].sync = flag;
+    if (s && device < kOutputDeviceSlots) {
+        keep(s->outputDevices[device].sync);
+        s->outputDevices[device].sync = flag;
+    }
 }
 
 extern "C" uint8_t vnGetDevSync(uint16_t device) {
@@ -114,7 +128,10 @@ extern "C" uint8_t vnGetDevSync(uint16_t device) {
 extern "C" void vnSetCLockMode(uint8_t mode) {
     Locked lock;
     State* s = ready(lock);
-    if (s && !s->playing && (mode == kInternalClock || mode == kExternalClock)) s->clockMode = mode;
+    if (s && !s->playing && (mode == kInternalClock || mode == kExternalClock)) {
+        keep(s->clockMode);
+        s->clockMode = mode;
+    }
 }
 
 extern "C" uint8_t vnGetCLockMode() { return readByte(&State::clockMode); }

@@ -29,12 +29,20 @@ TEST(OrdinalTable, Holds198ExportsWithDistinctOrdinals) {
     EXPECT_EQ(names.size(), 197u);
 }
 
-TEST(OrdinalTable, NamedEntriesAreTheExportsOfThatName) {
+// Every entry, none skipped: a missing export fails the library's link, and an entry whose
+// name is not the export it points at fails here.
+TEST(OrdinalTable, EveryNamedEntryIsTheExportOfThatName) {
     void* self = dlopen(nullptr, RTLD_NOW);
+    int named = 0;
     for (const auto* e = vnOrdinalTable; e->ordinal != 0; ++e) {
-        if (!e->name || !e->address) continue;
-        EXPECT_EQ(dlsym(self, e->name), e->address) << e->name;
+        EXPECT_NE(e->address, nullptr) << "ordinal " << e->ordinal;
+        if (!e->name) continue;
+        ++named;
+        void* exported = dlsym(self, e->name);
+        EXPECT_NE(exported, nullptr) << e->name << " is not exported";
+        EXPECT_EQ(exported, e->address) << e->name;
     }
+    EXPECT_EQ(named, 197);
 }
 
 TEST(OrdinalTable, DataFamiliesAreAtTheirOrdinals) {

@@ -25,15 +25,22 @@
 //   usemsb T / setusemsb T V   vnGetUseMSB / vnSetUseMSB ("usemsb T VALUE", "done setusemsb")
 //   songgrid T FROM N prints "songgrid T FROM V1 V2 ... VN": N song cells of track T
 //   hammer            calls heavy exports without end (to be killed)
+//   makesong F N X    a song of N tracks named X0, X1, ..., every cell set, saved to file F
+//   savetemplate F    vnSaveTemplate
+//   edit SEED DIR     structural edits without end, chosen at random from SEED, with the songs
+//                     DIR/a.vnk and DIR/b.vnk and the template DIR/t.tpl (to be killed)
+//   check             prints "check ok" or "check broken WHAT": whether the song is whole
 //   quit              unloads the engine and ends
 // Exit codes: 0 after quit or vnm_SHUTDOWN, 3 when the engine does not load, 4 when the
 // engine is not initialised.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -187,13 +194,90 @@ void hammer() {
     }
 }
 
+vn::platform::ShortString pathOf(const std::string& path) {
+    return vn::platform::ShortString(path);
+}
+
+void makeSong(const std::string& file, int tracks, const std::string& prefix) {
+    vnResetSong();
+    for (int t = 1; t < tracks; ++t) vnNewTrk();
+    for (int t = 0; t < tracks; ++t) {
+        const auto name = pathOf(prefix + std::to_string(t));
+        vnSetTrkName(static_cast<uint16_t>(t), &name);
+    }
+    for (int16_t p = 0; p < 2000; ++p) vnSetSongCol(p, static_cast<int16_t>(p % 200));
+    const auto path = pathOf(file);
+    vnSaveFile(&path);
+}
+
+void edit(unsigned seed, const std::string& dir) {
+    say("editing");
+    std::mt19937 pick(seed);
+    const auto a = pathOf(dir + "/a.vnk"), b = pathOf(dir + "/b.vnk"), t = pathOf(dir + "/t.tpl");
+    auto anyTrack = [&] { return static_cast<uint16_t>(pick() % std::max(1, +vnTrkCount())); };
+    for (;;) {
+        switch (pick() % 10) {
+            case 0:
+                vnLoadFile(&a);
+                break;
+            case 1:
+                vnLoadFile(&b);
+                break;
+            case 2:
+                vnLoadTemplate(&t, 0);
+                break;
+            case 3:
+                vnLoadTemplate(&t, 1);
+                break;
+            case 4:
+                vnResetSong();
+                break;
+            case 5:
+                vnDeleteTrk(anyTrack());
+                break;
+            case 6:
+                vnMoveTrk(anyTrack(), anyTrack());
+                break;
+            case 7:
+                vnDuplicateTrk(anyTrack());
+                break;
+            case 8:
+                vnInsertSongCol(static_cast<int16_t>(pick() % 2000), 50, 3);
+                break;
+            default:
+                vnDeleteSongCol(static_cast<int16_t>(pick() % 2000), 50);
+                break;
+        }
+    }
+}
+
+// What must hold whatever was killed where: every track has its column and a whole name.
+std::string brokenPart() {
+    const int tracks = vnTrkCount();
+    if (tracks < 1) return "no track";
+    if (vnGetCurrentTrack() >= tracks) return "current track past the last";
+    if (vnPhraseCount() < 1) return "no phrase";
+    for (int t = 0; t < tracks; ++t) {
+        const auto track = static_cast<uint16_t>(t);
+        if (vnGetSongCell(static_cast<int16_t>(t), 1999) < 0)
+            return "track " + std::to_string(t) + " without its column";
+        vn::platform::ShortString name;
+        vnGetTrkName(track, &name);
+        const std::string text = name.str();
+        if (text.empty() || text.size() > 32) return "track " + std::to_string(t) + " unnamed";
+        for (char c : text)
+            if (c < ' ' || c > '~') return "track " + std::to_string(t) + " with a torn name";
+    }
+    return "";
+}
+
 // Runs one command line; false when the program should end.
 bool runCommand(const std::string& line) {
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
     int a = 0, b = 0, c = 0, d = 0;
-    std::string name;
+    std::string name, prefix;
     if (cmd == "cell" && in >> a >> b) {
         say("cell " + std::to_string(a) + " " + std::to_string(b) + " " +
             std::to_string(vnGetSongCell(static_cast<int16_t>(a), static_cast<int16_t>(b))));
@@ -215,6 +299,18 @@ bool runCommand(const std::string& line) {
         say("playing " + std::to_string(vnIsTheNukPlaying()));
     } else if (cmd == "hammer") {
         hammer();
+    } else if (cmd == "makesong" && in >> name >> a >> prefix) {
+        makeSong(name, a, prefix);
+        say("done makesong");
+    } else if (cmd == "savetemplate" && in >> name) {
+        const auto path = pathOf(name);
+        vnSaveTemplate(&path);
+        say("done savetemplate");
+    } else if (cmd == "edit" && in >> a >> name) {
+        edit(static_cast<unsigned>(a), name);
+    } else if (cmd == "check") {
+        const std::string broken = brokenPart();
+        say(broken.empty() ? "check ok" : "check broken " + broken);
     } else if (cmd == "quit") {
         return false;
     } else if (!runDataCommand(cmd, in)) {

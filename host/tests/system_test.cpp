@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +76,17 @@ class ProgramFolder {
 };
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The seed of a randomised test: VEXLOR_TEST_SEED when given, else a fresh one; printed, so
+// that a failure can be replayed.
+unsigned testSeed() {
+    const char* given = std::getenv("VEXLOR_TEST_SEED");
+    const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                : std::random_device{}() % 1000000000u;
+    std::cout << "seed " << seed << " (VEXLOR_TEST_SEED replays it)" << std::endl;
+    testing::Test::RecordProperty("seed", std::to_string(seed));
+    return seed;
+}
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -265,7 +278,8 @@ TEST_F(HostSystemTest, KilledClientLeavesHostPlayingAndOtherClientWorking) {
 
     // Clients killed while they call heavy exports: each one stopped until it is caught inside
     // the engine (holding its lock), then killed there; and some killed at random moments.
-    std::mt19937 random(std::random_device{}());
+    const unsigned seed = testSeed();
+    std::mt19937 random(seed);
     int killedInside = 0;
     for (int round = 0; round < 6; ++round) {
         auto victim = startClient();
@@ -300,6 +314,55 @@ TEST_F(HostSystemTest, KilledClientLeavesHostPlayingAndOtherClientWorking) {
     // A client that comes later still attaches.
     auto late = startClient();
     EXPECT_EQ(ask(*late, "cell 0 5", "cell 0 5 "), "cell 0 5 9");
+}
+
+// Editors killed (SIGKILL, SIGINT) in the middle of loads, template loads, resets, track
+// deletes, moves and duplicates and position inserts and deletes never leave a torn song: every
+// track keeps its column and its whole name, and the host plays on.
+TEST_F(HostSystemTest, EditorsKilledInsideStructuralEditsLeaveTheSongWhole) {
+    auto host = startHost({"--messages", "--play"});
+    auto a = startClient();
+    ask(*a, "makesong " + folder_.path("b.vnk") + " 6 B", "done makesong");
+    ask(*a, "savetemplate " + folder_.path("t.tpl"), "done savetemplate");
+    ask(*a, "makesong " + folder_.path("a.vnk") + " 12 A", "done makesong");
+    EXPECT_EQ(ask(*a, "check", "check "), "check ok");
+
+    const unsigned seed = testSeed();
+    std::mt19937 random(seed);
+    int killedInside = 0;
+    for (int round = 0; round < 12; ++round) {
+        auto victim = startClient();
+        ask(*victim, "edit " + std::to_string(random() % 1000000) + " " + folder_.path(""),
+            "editing");
+        if (round % 2 == 0) {
+            for (int attempt = 0; attempt < 1000; ++attempt) {
+                if (stopInsideEngine(victim->pid())) {
+                    ++killedInside;
+                    break;
+                }
+                kill(victim->pid(), SIGCONT);
+                std::this_thread::sleep_for(milliseconds(1 + random() % 5));
+            }
+        } else {
+            std::this_thread::sleep_for(milliseconds(5 + random() % 100));
+        }
+        const int signal = round % 4 == 3 ? SIGINT : SIGKILL;
+        victim->signal(signal);
+        if (signal == SIGINT) victim->signal(SIGCONT);
+        EXPECT_EQ(victim->wait(kWait), 128 + signal) << "seed " << seed << " round " << round;
+        EXPECT_EQ(ask(*a, "check", "check "), "check ok") << "seed " << seed << " round " << round;
+    }
+    RecordProperty("killedInsideEngine", killedInside);
+    EXPECT_GT(killedInside, 0) << "no editor was caught inside the engine";
+    EXPECT_EQ(ask(*a, "playing", "playing "), "playing 1");
+    const std::size_t hostFrom = host->lineCount();
+    const int playedStep = platform::registerMessage("vnm_PLAYEDSTEP");
+    EXPECT_TRUE(host->waitForLine(
+        [&](const std::string& s) {
+            return startsWith(s, "message " + std::to_string(playedStep) + " ");
+        },
+        kWait, hostFrom))
+        << "host stopped playing";
 }
 
 TEST_F(HostSystemTest, SecondHostInTheSameSessionIsRefused) {

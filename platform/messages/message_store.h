@@ -12,13 +12,15 @@
 namespace vn::platform::messages {
 
 // Changed whenever the layout or the ring format changes, so stores of other builds refuse.
-constexpr uint32_t kStoreMagic = 0x564E4D33;  // "VNM3"
+constexpr uint32_t kStoreMagic = 0x564E4D34;  // "VNM4"
 constexpr uint16_t kFirstAtom = 0xC000;
 constexpr int kAtomCapacity = 4096;
 constexpr int kWindowCount = 65536;  // indexed by handle; 0 is never used
 constexpr int kQueueSlots = 256;     // processes of a session with a queue at one time
 // A whole burst of 100,000 messages fits, so a reader that keeps up at all loses none.
 constexpr uint32_t kQueueCapacity = 1u << 17;
+// Windows of one queue that can wait for a refresh at one time (see postMessage).
+constexpr int kRefreshSlots = 8;
 
 struct Atom {
     uint8_t len;
@@ -43,6 +45,9 @@ struct Queue {
     alignas(64) uint32_t head;
     // 1 while a wake-up has been sent and the reader has not yet found the queue empty.
     std::atomic<uint32_t> wakePending;
+    // Windows that lost messages to a full ring, each with the message that tells its reader
+    // to re-read (window << 16 | message); taken by the reader once the ring is empty.
+    std::atomic<uint32_t> refresh[kRefreshSlots];
     alignas(64) Cell cells[kQueueCapacity];
 
     // Starts the ring over for a new owner, dropping what is left in it.
@@ -65,6 +70,9 @@ struct Store {
 
 constexpr uint64_t kWindowInUse = 1ull << 63;
 static_assert(kQueueSlots <= 256, "a window entry holds the queue slot in 8 bits");
+// Set in a queue's owner when a poster found its process gone: the queue takes no more posts
+// and the next claim may take it over.
+constexpr uint64_t kOwnerGone = 1ull << 63;
 
 inline uint64_t ownerValue(pid_t pid, uint32_t generation) {
     return static_cast<uint32_t>(pid) | static_cast<uint64_t>(generation) << 32;

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -50,8 +51,8 @@ struct Attachment {
 };
 
 struct Local {
-    std::mutex mutex;       // guards current and the attachments' slots
-    std::mutex readMutex;   // one reader at a time takes from this process's queue
+    std::mutex mutex;      // guards current and the attachments' slots
+    std::mutex readMutex;  // one reader at a time takes from this process's queue
     std::mutex hookMutex;
     MessageHook hook;
     std::vector<std::unique_ptr<Attachment>> attachments;  // kept: posters may hold one
@@ -142,7 +143,8 @@ void releaseSlot(Attachment& a) {
         SharedLockGuard guard(a.store->mutex);
         Queue& q = a.store->queues[a.slot];
         releaseWindowsOf(*a.store, a.slot, a.owner);
-        if (q.owner.load() == a.owner) q.owner.store(0, std::memory_order_release);
+        if ((q.owner.load() & ~messages::kOwnerGone) == a.owner)
+            q.owner.store(0, std::memory_order_release);
     }
     if (a.readFd >= 0) close(a.readFd);
     unlinkat(a.folderFd, wakeName(a.slot, static_cast<uint32_t>(a.owner >> 32)).c_str(), 0);
@@ -188,7 +190,8 @@ bool claimSlot(Attachment& a) {
     for (int i = 0; i < kQueueSlots; ++i) {
         Queue& q = a.store->queues[i];
         uint64_t old = q.owner.load(std::memory_order_acquire);
-        if (old != 0 && processAlive(messages::ownerPid(old))) continue;
+        if (old != 0 && !(old & messages::kOwnerGone) && processAlive(messages::ownerPid(old)))
+            continue;
         if (old != 0) {
             releaseWindowsOf(*a.store, i, 0);
             unlinkat(a.folderFd, wakeName(i, q.generation).c_str(), 0);
@@ -200,6 +203,7 @@ bool claimSlot(Attachment& a) {
         if (fd < 0) return false;
         q.generation = generation;
         q.reset();
+        for (auto& r : q.refresh) r.store(0, std::memory_order_relaxed);
         a.owner = messages::ownerValue(getpid(), generation);
         q.owner.store(a.owner, std::memory_order_release);
         a.slot = i;
@@ -270,11 +274,12 @@ Attachment* attachForPost() {
     return a && isCurrentSession(a->session) ? a : attach();
 }
 
-void sendWake(Local& l, const Attachment& a, int slot, uint32_t generation) {
+// False when no socket is bound at the reader's address: its process is gone.
+bool sendWake(Local& l, const Attachment& a, int slot, uint32_t generation) {
     int fd = l.sendFd.load(std::memory_order_acquire);
     if (fd < 0) {
         int mine = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (mine < 0) return;
+        if (mine < 0) return true;
         // Two first posters at once: one socket is kept, the other closed.
         if (l.sendFd.compare_exchange_strong(fd, mine, std::memory_order_acq_rel))
             fd = mine;
@@ -285,7 +290,10 @@ void sendWake(Local& l, const Attachment& a, int slot, uint32_t generation) {
     socklen_t len = wakeAddress(a, slot, generation, addr);
     char byte = 1;
     // A full socket buffer means wake-ups are already waiting: losing this one is harmless.
-    sendto(fd, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), len);
+    if (sendto(fd, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr),
+               len) >= 0)
+        return true;
+    return errno != ECONNREFUSED && errno != ENOENT;
 }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
@@ -365,8 +373,8 @@ WindowHandle createWindow() {
             bool free = !(old & messages::kWindowInUse);
             if (!free && pass == 1) {
                 uint64_t qOwner = s.queues[messages::windowSlot(old)].owner.load();
-                free =
-                    !messages::sameOwner(old, qOwner) || !processAlive(messages::ownerPid(qOwner));
+                free = !messages::sameOwner(old, qOwner) || (qOwner & messages::kOwnerGone) ||
+                       !processAlive(messages::ownerPid(qOwner));
             }
             if (!free) continue;
             s.windows[h].store(entry, std::memory_order_release);
@@ -393,17 +401,57 @@ void destroyWindow(WindowHandle window) {
 
 namespace {
 
-// The live queue a window's messages go to, or null.
+// The queue a window's messages go to, or null when the window is not in use or its queue
+// has another owner or one found gone. Whether the owner still lives is not asked here.
 Queue* queueOf(Store& s, WindowHandle window, uint64_t* owner) {
     if (window == 0) return nullptr;
     uint64_t entry = s.windows[window].load(std::memory_order_acquire);
     if (!(entry & messages::kWindowInUse)) return nullptr;
     Queue& q = s.queues[messages::windowSlot(entry)];
     uint64_t qOwner = q.owner.load(std::memory_order_acquire);
-    if (!messages::sameOwner(entry, qOwner) || !processAlive(messages::ownerPid(qOwner)))
-        return nullptr;
+    if ((qOwner & messages::kOwnerGone) || !messages::sameOwner(entry, qOwner)) return nullptr;
     *owner = qOwner;
     return &q;
+}
+
+// Marks the queue's owner gone (unless the queue has changed hands meanwhile).
+void markGone(Queue& q, uint64_t owner) {
+    q.owner.compare_exchange_strong(owner, owner | messages::kOwnerGone);
+}
+
+// Records that `window` lost messages; false when every refresh slot holds another window.
+bool recordRefresh(Queue& q, WindowHandle window, uint16_t refresh) {
+    const uint32_t key = static_cast<uint32_t>(window) << 16 | refresh;
+    for (auto& slot : q.refresh) {
+        uint32_t seen = 0;
+        if (slot.compare_exchange_strong(seen, key) || seen == key) return true;
+    }
+    return false;
+}
+
+// A refresh owed to one of this queue's windows, taken once; only when the ring is empty.
+bool takeRefresh(Queue& q, Message& out) {
+    for (auto& slot : q.refresh) {
+        // Not relaxed: the reader clears wakePending and then looks here, the poster records
+        // here and then sets wakePending; one of the two must see the other.
+        if (slot.load() == 0) continue;
+        const uint32_t key = slot.exchange(0);
+        if (key == 0) continue;
+        out = Message{static_cast<WindowHandle>(key >> 16), static_cast<uint16_t>(key & 0xFFFF), 0,
+                      0};
+        return true;
+    }
+    return false;
+}
+
+// Wakes the reader when it may be waiting: only the first message after it found its queue
+// empty costs a wake-up. A wake-up that finds no socket means the reader's process is gone.
+bool wakeReader(Attachment& a, Queue& q, uint64_t owner) {
+    if (q.wakePending.exchange(1) != 0) return true;
+    const int slot = static_cast<int>(&q - a.store->queues);
+    if (sendWake(local(), a, slot, static_cast<uint32_t>(owner >> 32))) return true;
+    markGone(q, owner);
+    return false;
 }
 
 }  // namespace
@@ -411,19 +459,71 @@ Queue* queueOf(Store& s, WindowHandle window, uint64_t* owner) {
 bool isWindow(WindowHandle window) {
     Attachment* a = attach();
     uint64_t owner;
-    return a && queueOf(*a->store, window, &owner) != nullptr;
+    return a && queueOf(*a->store, window, &owner) != nullptr &&
+           processAlive(messages::ownerPid(owner));
+}
+
+namespace {
+
+// Puts one message in its window's queue without waking the reader. *woken names the queue
+// whose reader has something new to see (a message or a refresh), null when none has.
+PostResult pushMessage(Attachment& a, const Message& m, uint16_t refresh, Queue** woken,
+                       uint64_t* owner) {
+    *woken = nullptr;
+    Queue* q = queueOf(*a.store, m.window, owner);
+    if (!q) return PostResult::Gone;
+    if (q->push(m)) {
+        *woken = q;
+        return PostResult::Posted;
+    }
+    // Full: the slow path, where asking whether the reader still lives costs nothing much.
+    if (!processAlive(messages::ownerPid(*owner))) {
+        markGone(*q, *owner);
+        return PostResult::Gone;
+    }
+    if (refresh != 0 && recordRefresh(*q, m.window, refresh)) *woken = q;
+    return PostResult::Full;
+}
+
+}  // namespace
+
+PostResult postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
+                       uint16_t refresh) {
+    Attachment* a = attachForPost();
+    if (!a) return PostResult::Gone;
+    Queue* q = nullptr;
+    uint64_t owner = 0;
+    const PostResult result =
+        pushMessage(*a, Message{window, message, wParam, lParam}, refresh, &q, &owner);
+    if (q && !wakeReader(*a, *q, owner)) return PostResult::Gone;
+    return result;
+}
+
+PostResult PostRun::post(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
+                         uint16_t refresh) {
+    Attachment* a = attachForPost();
+    if (!a) return PostResult::Gone;
+    Queue* q = nullptr;
+    uint64_t owner = 0;
+    const PostResult result =
+        pushMessage(*a, Message{window, message, wParam, lParam}, refresh, &q, &owner);
+    if (!q) return result;
+    auto reader = std::find_if(readers_.begin(), readers_.end(),
+                               [&](const Reader& r) { return r.queue == q && r.owner == owner; });
+    if (reader == readers_.end()) reader = readers_.insert(readers_.end(), Reader{a, q, owner, 0});
+    if (++reader->unwoken < kWakeEvery) return result;
+    reader->unwoken = 0;
+    return wakeReader(*a, *q, owner) ? result : PostResult::Gone;
+}
+
+void PostRun::flush() {
+    for (const Reader& r : readers_)
+        if (r.unwoken > 0) wakeReader(*static_cast<Attachment*>(r.attachment), *r.queue, r.owner);
+    readers_.clear();
 }
 
 bool postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam) {
-    Attachment* a = attachForPost();
-    if (!a) return false;
-    uint64_t owner = 0;
-    Queue* q = queueOf(*a->store, window, &owner);
-    if (!q || !q->push(Message{window, message, wParam, lParam})) return false;
-    if (q->wakePending.exchange(1) == 0)
-        sendWake(local(), *a, static_cast<int>(q - a->store->queues),
-                 static_cast<uint32_t>(owner >> 32));
-    return true;
+    return postMessage(window, message, wParam, lParam, 0) == PostResult::Posted;
 }
 
 int MessageQueue::wakeFd() {
@@ -437,14 +537,14 @@ bool MessageQueue::peek(Message& out) {
     Local& l = local();
     std::lock_guard<std::mutex> guard(l.readMutex);
     Queue& q = a->store->queues[a->slot];
-    if (q.pop(out)) return true;
-    // Empty: take the wake-ups, then look once more, so that a message posted meanwhile either
-    // is taken now or finds wakePending clear and sends a fresh wake-up.
+    if (q.pop(out) || takeRefresh(q, out)) return true;
+    // Empty: take the wake-ups, then look once more, so that a message (or a refresh) posted
+    // meanwhile either is taken now or finds wakePending clear and sends a fresh wake-up.
     char buffer[64];
     while (recv(a->readFd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
     }
     q.wakePending.store(0);
-    return q.pop(out);
+    return q.pop(out) || takeRefresh(q, out);
 }
 
 bool MessageQueue::wait(Message& out, int timeoutMs) {

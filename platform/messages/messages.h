@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace vn::platform {
 
@@ -31,7 +32,49 @@ bool isWindow(WindowHandle window);
 
 // Posts a message; never blocks and never waits for the receiver, from any thread.
 // False (and dropped) when the handle is invalid, its process is gone, or its queue is full.
+// A process that died is found when it would have to be woken or when its queue fills up, not
+// by a test at every post, so a few posts to it may still answer true.
 bool postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam);
+
+enum class PostResult { Posted, Full, Gone };
+// Posts as postMessage does and tells why a message was dropped. When the window's queue is
+// full and `refresh` is not 0, the window is sent `refresh` (wParam 0, lParam 0) once its
+// reader has taken every waiting message: one message however many were dropped, which tells
+// the reader to re-read what they would have told it.
+PostResult postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
+                       uint16_t refresh);
+
+namespace messages {
+struct Queue;
+}
+
+// A run of posts from one thread, as postMessage would make them, but each reader that waits
+// is woken once the run is flushed (and every kWakeEvery messages on the way), not at every
+// message: a burst costs its poster one wake-up per reader. A reader that is awake takes the
+// messages as they come. The destructor flushes.
+class PostRun {
+  public:
+    static constexpr uint32_t kWakeEvery = 256;
+
+    PostRun() = default;
+    ~PostRun() { flush(); }
+    PostRun(const PostRun&) = delete;
+    PostRun& operator=(const PostRun&) = delete;
+
+    PostResult post(WindowHandle window, uint16_t message, uint16_t wParam, int32_t lParam,
+                    uint16_t refresh = 0);
+    // Wakes every reader posted to since the last flush, where it waits.
+    void flush();
+
+  private:
+    struct Reader {
+        void* attachment;
+        messages::Queue* queue;
+        uint64_t owner;
+        uint32_t unwoken;
+    };
+    std::vector<Reader> readers_;
+};
 
 // This process's queue.
 class MessageQueue {

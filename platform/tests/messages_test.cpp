@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,7 +122,8 @@ TEST(Messages, QueueOfAKilledProcessIsReusedWithoutItsLeftovers) {
     }
     PeerProcess next({"receive", std::to_string(message), "3"});
     auto window = static_cast<WindowHandle>(std::stoi(next.readLine()));
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(postMessage(window, message, static_cast<uint16_t>(i), i));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(postMessage(window, message, static_cast<uint16_t>(i), i));
     EXPECT_EQ(next.readLine(), "received 3 inorder");
 }
 
@@ -144,7 +146,8 @@ TEST(Messages, EachPostingThreadKeepsItsOrder) {
     std::vector<std::thread> posters;
     for (int t = 0; t < kThreads; ++t)
         posters.emplace_back([=] {
-            for (int i = 0; i < kEach; ++i) postMessage(window, message, static_cast<uint16_t>(t), i);
+            for (int i = 0; i < kEach; ++i)
+                postMessage(window, message, static_cast<uint16_t>(t), i);
         });
     std::vector<Message> taken = takeMessages(message, kThreads * kEach);
     for (auto& p : posters) p.join();
@@ -194,6 +197,104 @@ TEST(Messages, FullQueueDropsAndCountsWithoutBlockingThePoster) {
     destroyWindow(window);
 }
 
+TEST(Messages, FullQueueOwesEachOfItsWindowsOneRefreshOnceItsReaderHasCaughtUp) {
+    const WindowHandle first = createWindow();
+    const WindowHandle second = createWindow();
+    Message m{};
+    while (MessageQueue::peek(m)) {
+    }
+    constexpr uint16_t kRefresh = 0xC2FF;
+    long accepted = 0;
+    PostResult last = PostResult::Posted;
+    for (int i = 0; i < 140000; ++i) {
+        last = postMessage(i % 2 ? second : first, 0xC202, 0, i, kRefresh);
+        accepted += last == PostResult::Posted;
+    }
+    EXPECT_EQ(last, PostResult::Full);
+    std::vector<Message> taken;
+    while (MessageQueue::peek(m)) taken.push_back(m);
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(accepted) + 2);
+    for (long i = 0; i < accepted; ++i) ASSERT_EQ(taken[i].lParam, i);
+    const Message a = taken[accepted], b = taken[accepted + 1];
+    EXPECT_EQ(a.message, kRefresh);
+    EXPECT_EQ(b.message, kRefresh);
+    EXPECT_EQ(a.wParam + b.wParam + a.lParam + b.lParam, 0);
+    EXPECT_EQ(std::set<WindowHandle>({a.window, b.window}),
+              std::set<WindowHandle>({first, second}));
+    // Owed once: the next burst that fits brings none.
+    EXPECT_EQ(postMessage(first, 0xC202, 0, 1, kRefresh), PostResult::Posted);
+    ASSERT_TRUE(MessageQueue::peek(m));
+    EXPECT_EQ(m.message, 0xC202);
+    EXPECT_FALSE(MessageQueue::peek(m));
+    destroyWindow(first);
+    destroyWindow(second);
+}
+
+// One wake-up per wait of the reader, not one per message.
+TEST(Messages, OnlyTheFirstMessageAfterTheReaderFoundItsQueueEmptyWakesIt) {
+    const WindowHandle window = createWindow();
+    Message m{};
+    while (MessageQueue::peek(m)) {
+    }
+    const int fd = MessageQueue::wakeFd();
+    auto wakeUps = [fd] {
+        int n = 0;
+        char byte;
+        while (recv(fd, &byte, 1, MSG_DONTWAIT) > 0) ++n;
+        return n;
+    };
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(postMessage(window, 0xC203, 0, i));
+    EXPECT_EQ(wakeUps(), 1);
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(MessageQueue::peek(m));
+    EXPECT_FALSE(MessageQueue::peek(m));
+    ASSERT_TRUE(postMessage(window, 0xC203, 0, 50));
+    EXPECT_EQ(wakeUps(), 1);
+    destroyWindow(window);
+}
+
+// A burst (what one export posts) wakes each reader once, when it is flushed.
+TEST(Messages, RunOfPostsWakesItsReaderOnceWhenFlushed) {
+    const WindowHandle window = createWindow();
+    Message m{};
+    while (MessageQueue::peek(m)) {
+    }
+    const int fd = MessageQueue::wakeFd();
+    auto wakeUps = [fd] {
+        int n = 0;
+        char byte;
+        while (recv(fd, &byte, 1, MSG_DONTWAIT) > 0) ++n;
+        return n;
+    };
+    {
+        PostRun run;
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(run.post(window, 0xC205, 0, i), PostResult::Posted);
+        EXPECT_EQ(wakeUps(), 0);
+        run.flush();
+        EXPECT_EQ(wakeUps(), 1);
+    }
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(MessageQueue::peek(m));
+        EXPECT_EQ(m.lParam, i);
+    }
+    EXPECT_FALSE(MessageQueue::peek(m));
+    destroyWindow(window);
+}
+
+// Whether a reader lives is not asked at every post: a killed one is found when it would be
+// woken, or, killed with unread messages, once its queue is full.
+TEST(Messages, ReaderKilledWithUnreadMessagesIsFoundGoneByTheTimeItsQueueIsFull) {
+    PeerProcess peer({"window"});
+    auto window = static_cast<WindowHandle>(std::stoi(peer.readLine()));
+    ASSERT_TRUE(postMessage(window, 0xC204, 0, 0));
+    peer.killHard();
+    peer.wait();
+    long posts = 1;
+    while (postMessage(window, 0xC204, 0, 1, 0) == PostResult::Posted)
+        ASSERT_LE(++posts, static_cast<long>(messages::kQueueCapacity)) << "never found gone";
+    EXPECT_EQ(postMessage(window, 0xC204, 0, 2, 0), PostResult::Gone);
+    EXPECT_FALSE(isWindow(window));
+}
+
 TEST(Messages, PostingGoesOnWhileAnotherThreadWaitsForTheSessionTables) {
     vn::test::newSession();  // this process holds no queue in it yet
     uint16_t message = registerMessage("vnm_TestNoWait");
@@ -214,7 +315,8 @@ TEST(Messages, PostingGoesOnWhileAnotherThreadWaitsForTheSessionTables) {
         done = true;
     });
     // Only a poster that waits never comes back while the tables are held.
-    for (int i = 0; i < 60000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool doneWhileHeld = done;
     store.mutex.unlock();
     poster.join();

@@ -1,11 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -410,6 +416,76 @@ TEST(SharedMutex, HolderKilledWhileLockedIsRecoveredByTheNextLocker) {
     s.mutex->lock();
     EXPECT_EQ(s.mutex->recoveries(), 1u);
     s.mutex->unlock();
+}
+
+// True once thread `tid` of this process waits in the futex call (bounded: false after 10 s).
+bool waitsInFutex(pid_t tid) {
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(path);
+        long number = -1;
+        if (in >> number && number == SYS_futex) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// A holder that unlocks and locks again at once cannot take the mutex back from a thread that
+// waits for it: so no editor hammering the engine can starve the timer thread.
+TEST(SharedMutex, UnlockHandsTheMutexToTheWaiterNotBackToTheUnlocker) {
+    MutexSegment s("mutex-handoff");
+    ASSERT_TRUE(s.mutex);
+    if (!s.mutex->inheritsPriority())
+        GTEST_SKIP() << "this kernel has no priority-inheriting futexes";
+    std::string order;
+    std::atomic<pid_t> waiterTid{0};
+    s.mutex->lock();
+    std::thread waiter([&] {
+        waiterTid = static_cast<pid_t>(syscall(SYS_gettid));
+        SharedLockGuard guard(*s.mutex);
+        order += 'W';
+    });
+    while (waiterTid == 0) std::this_thread::yield();
+    ASSERT_TRUE(waitsInFutex(waiterTid));
+    s.mutex->unlock();
+    s.mutex->lock();
+    order += 'U';
+    s.mutex->unlock();
+    waiter.join();
+    EXPECT_EQ(order, "WU");
+}
+
+int gRepairs = 0;
+void countRepair(void* context) {
+    ++gRepairs;
+    EXPECT_EQ(context, &gRepairs);
+}
+void dieWhileRepairing(void*) { raise(SIGKILL); }
+
+TEST(SharedMutex, RepairRunsOnceAfterADeadOwnerAndAgainAfterADeadRepairer) {
+    MutexSegment s("mutex-repair");
+    ASSERT_TRUE(s.mutex);
+    test::PeerProcess holder({"lock", "mutex-repair"});
+    ASSERT_EQ(holder.readLine(), "locked");
+    holder.killHard();
+    holder.wait();
+    // The first locker after the dead owner repairs, and is killed while it does.
+    const pid_t repairer = fork();
+    if (repairer == 0) {
+        s.mutex->lock(&dieWhileRepairing, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(repairer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    gRepairs = 0;
+    s.mutex->lock(&countRepair, &gRepairs);
+    s.mutex->unlock();
+    EXPECT_EQ(gRepairs, 1);
+    s.mutex->lock(&countRepair, &gRepairs);
+    s.mutex->unlock();
+    EXPECT_EQ(gRepairs, 1);
 }
 
 }  // namespace

@@ -24,15 +24,16 @@ struct Timer {
     uint32_t periodMs = 0;
     TimerCallback callback = nullptr;
     uintptr_t user = 0;
+    uint64_t startMicros = 0;
     bool manual = false;
     std::atomic<uint64_t> missed{0};
 
     std::mutex mutex;
     std::condition_variable changed;
     bool active = true;
-    bool running = false;         // a callback runs now
-    std::thread::id runner;       // the thread it runs on
-    std::thread thread;           // the timer's own thread (not in manual mode)
+    bool running = false;    // a callback runs now
+    std::thread::id runner;  // the thread it runs on
+    std::thread thread;      // the timer's own thread (not in manual mode)
 };
 
 struct Timers {
@@ -132,11 +133,14 @@ bool deactivate(Timer& t) {
 
 uint16_t startPeriodicTimer(uint32_t periodMs, uint32_t, TimerCallback callback, uintptr_t user) {
     const Clock::time_point start = Clock::now();
+    const uint64_t startMicros = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch()).count());
     if (gFailNextStart.exchange(false) || periodMs == 0 || !callback) return 0;
     auto t = std::make_shared<Timer>();
     t->periodMs = periodMs;
     t->callback = callback;
     t->user = user;
+    t->startMicros = startMicros;
     t->manual = manualTimersEnabled();
     {
         Timers& all = timers();
@@ -190,6 +194,11 @@ void endTimerPeriod(uint32_t) {}
 uint64_t missedPeriods(uint16_t timerId) {
     std::shared_ptr<Timer> t = find(timerId);
     return t ? t->missed.load(std::memory_order_relaxed) : 0;
+}
+
+uint64_t timerStartMicros(uint16_t timerId) {
+    std::shared_ptr<Timer> t = find(timerId);
+    return t ? t->startMicros : 0;
 }
 
 void setManualTimers(bool enabled) { manualFlag().store(enabled); }

@@ -7,9 +7,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,9 @@ using messages::Store;
 
 enum : uint32_t { kFresh = 0, kInitialising = 1, kReady = 2 };
 
+// How long a claimed cell may stay unposted before the reader takes its poster for dead.
+constexpr std::chrono::milliseconds kPosterStallLimit{1000};
+
 // This process's view of one session's store.
 struct Attachment {
     std::string session;
@@ -45,8 +50,8 @@ struct Attachment {
 };
 
 struct Local {
-    std::mutex mutex;       // guards current and the attachments' slots
-    std::mutex readMutex;   // one reader at a time takes from this process's queue
+    std::mutex mutex;      // guards current and the attachments' slots
+    std::mutex readMutex;  // one reader at a time takes from this process's queue
     std::mutex hookMutex;
     MessageHook hook;
     std::vector<std::unique_ptr<Attachment>> attachments;  // kept: posters may hold one
@@ -55,6 +60,7 @@ struct Local {
     // attaches (which may wait for another process) never holds up the timer or input threads.
     std::atomic<Attachment*> published{nullptr};
     std::atomic<int> sendFd{-1};
+    RingStallWatch stallWatch{kPosterStallLimit};  // under readMutex
 };
 
 // Never destroyed: timer and input threads may still post while the process exits.
@@ -303,8 +309,8 @@ WindowHandle createWindow() {
             bool free = !(old & messages::kWindowInUse);
             if (!free && pass == 1) {
                 uint64_t qOwner = s.queues[messages::windowSlot(old)].owner.load();
-                free = !messages::sameOwner(old, qOwner) ||
-                       !processAlive(messages::ownerPid(qOwner));
+                free =
+                    !messages::sameOwner(old, qOwner) || !processAlive(messages::ownerPid(qOwner));
             }
             if (!free) continue;
             s.windows[h].store(entry, std::memory_order_release);
@@ -355,7 +361,7 @@ bool postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t
     if (!a) return false;
     uint64_t owner = 0;
     Queue* q = queueOf(*a->store, window, &owner);
-    if (!q || !q->push(Message{window, message, wParam, lParam})) return false;
+    if (!q || !q->ring.push(Message{window, message, wParam, lParam})) return false;
     if (q->wakePending.exchange(1) == 0)
         sendWake(local(), *a, static_cast<int>(q - a->store->queues),
                  static_cast<uint32_t>(owner >> 32));
@@ -373,15 +379,32 @@ bool MessageQueue::peek(Message& out) {
     Local& l = local();
     std::lock_guard<std::mutex> guard(l.readMutex);
     Queue& q = a->store->queues[a->slot];
-    if (q.pop(out)) return true;
+    if (q.ring.pop(out)) return true;
     // Empty: take the wake-ups, then look once more, so that a message posted meanwhile either
     // is taken now or finds wakePending clear and sends a fresh wake-up.
     char buffer[64];
     while (recv(a->readFd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
     }
     q.wakePending.store(0);
-    return q.pop(out);
+    if (q.ring.pop(out)) return true;
+    // A poster that died between claiming its cell and posting it would hold up everything
+    // behind it: once it has kept the queue waiting long enough, its cell is skipped.
+    return l.stallWatch.skipIfStalled(q.ring) && q.ring.pop(out);
 }
+
+namespace {
+
+// While a claimed cell is waited for, a waiting reader looks again within the stall limit,
+// also when no further post wakes it.
+int boundedByStall(int remainingMs) {
+    Local& l = local();
+    std::lock_guard<std::mutex> guard(l.readMutex);
+    if (!l.stallWatch.watching()) return remainingMs;
+    const int limit = static_cast<int>(l.stallWatch.limit().count()) + 1;
+    return remainingMs < 0 ? limit : std::min(remainingMs, limit);
+}
+
+}  // namespace
 
 bool MessageQueue::wait(Message& out, int timeoutMs) {
     const uint64_t start = monotonicMicros();
@@ -396,15 +419,21 @@ bool MessageQueue::wait(Message& out, int timeoutMs) {
             remaining = timeoutMs - static_cast<int>(elapsedMs);
         }
         pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, remaining);
-        if (r == 0) return peek(out);
+        int r = poll(&p, 1, boundedByStall(remaining));
+        if (r == 0) {
+            if (peek(out)) return true;
+            if (timeoutMs >= 0 &&
+                (monotonicMicros() - start) / 1000 >= static_cast<uint64_t>(timeoutMs))
+                return false;
+            continue;
+        }
         if (r < 0 && errno != EINTR) return false;
     }
 }
 
 uint64_t MessageQueue::overflowCount() {
     Attachment* a = attachWithQueue();
-    return a ? a->store->queues[a->slot].overflow.load() : 0;
+    return a ? a->store->queues[a->slot].ring.overflow.load() : 0;
 }
 
 void setMessageHook(MessageHook hook) {

@@ -34,7 +34,7 @@ bool postMessage(WindowHandle window, uint16_t message, uint16_t wParam, int32_t
 
 // This process's queue.
 class MessageQueue {
-public:
+  public:
     // A file descriptor that becomes readable when messages are waiting (for event loops).
     static int wakeFd();
     // Takes the next message without waiting; false when the queue is empty.

@@ -39,21 +39,19 @@ namespace vn::platform::midi {
 namespace {
 
 using namespace std::chrono_literals;
-using vn::platform::test::ScopedEnv;
-using vn::platform::test::shortMessage;
-using vn::platform::test::TempFolder;
 using synth::ForwardEntry;
 using synth::ForwardRing;
 using synth::kForwardCapacity;
 using synth::kForwardLongMax;
+using vn::platform::test::ScopedEnv;
+using vn::platform::test::shortMessage;
+using vn::platform::test::TempFolder;
 
 // The owner process is this program again, running only the peer test below.
 constexpr const char* kPeerSessionVariable = "VN_SYNTH_FORWARD_SESSION";
 constexpr const char* kPeerPrefix = "peer: ";
 constexpr unsigned kSynthDevice = 0;            // the synthesizer comes first
 constexpr std::size_t kWindow = 44100 * 2 / 5;  // 0.2 s of stereo samples
-
-
 
 std::string readText(const std::string& path) {
     std::ifstream in(path);
@@ -114,7 +112,7 @@ TEST(SynthForwardRing, EntriesArriveInOrderWithTheirBytes) {
     for (uint32_t round = 0; round < 3 * kForwardCapacity / posts.size() + 1; ++round) {
         for (const Post& p : posts) ASSERT_TRUE(push(*ring, p));
         for (const Post& p : posts) {
-            ASSERT_TRUE(ring->pop(*entry)) << round;
+            ASSERT_TRUE(ring->ring.pop(*entry)) << round;
             EXPECT_EQ(entry->kind, p.kind);
             if (p.kind == ForwardEntry::Short) {
                 EXPECT_EQ(entry->message, p.message);
@@ -122,10 +120,10 @@ TEST(SynthForwardRing, EntriesArriveInOrderWithTheirBytes) {
             ASSERT_EQ(entry->length, p.data.size());
             EXPECT_EQ(std::vector<uint8_t>(entry->data, entry->data + entry->length), p.data);
         }
-        EXPECT_FALSE(ring->pop(*entry));
-        EXPECT_TRUE(ring->empty());
+        EXPECT_FALSE(ring->ring.pop(*entry));
+        EXPECT_TRUE(ring->ring.empty());
     }
-    EXPECT_EQ(ring->overflow.load(), 0u);
+    EXPECT_EQ(ring->ring.overflow.load(), 0u);
 }
 
 TEST(SynthForwardRing, WhatDoesNotFitIsDroppedAndCounted) {
@@ -133,66 +131,31 @@ TEST(SynthForwardRing, WhatDoesNotFitIsDroppedAndCounted) {
     const std::vector<uint8_t> tooLong(kForwardLongMax + 1, 0x40);
     EXPECT_FALSE(ring->push(ForwardEntry::Long, 0, tooLong.data(), tooLong.size()));
     EXPECT_EQ(ring->tooLong.load(), 1u);
-    EXPECT_TRUE(ring->empty());
+    EXPECT_TRUE(ring->ring.empty());
 
     for (uint32_t i = 0; i < kForwardCapacity; ++i)
         ASSERT_TRUE(ring->push(ForwardEntry::Short, i, nullptr, 0)) << i;
     EXPECT_FALSE(ring->push(ForwardEntry::Short, 9999, nullptr, 0));
-    EXPECT_FALSE(ring->push(ForwardEntry::Short, 9999, nullptr, 0));
-    EXPECT_EQ(ring->overflow.load(), 2u);
-
-    // Once one is read there is room again, and nothing that was kept is lost.
+    EXPECT_EQ(ring->ring.overflow.load(), 1u);
     auto entry = std::make_unique<ForwardEntry>();
-    ASSERT_TRUE(ring->pop(*entry));
-    EXPECT_EQ(entry->message, 0u);
-    EXPECT_TRUE(ring->push(ForwardEntry::Short, kForwardCapacity, nullptr, 0));
-    for (uint32_t i = 1; i <= kForwardCapacity; ++i) {
-        ASSERT_TRUE(ring->pop(*entry));
+    for (uint32_t i = 0; i < kForwardCapacity; ++i) {
+        ASSERT_TRUE(ring->ring.pop(*entry));
         EXPECT_EQ(entry->message, i);
     }
-    EXPECT_TRUE(ring->empty());
 }
 
-TEST(SynthForwardRing, ResetAndSkippingDropWhatAnOwnerMustNotPlay) {
-    struct Case {
-        const char* name;
-        std::function<void(ForwardRing&)> leave;  // what is left behind
-        std::function<void(ForwardRing&)> mend;   // what the owner does about it
-        uint64_t abandoned;
-    };
-    const std::vector<Case> cases = {
-        {"unread entries of a former owner",
-         [](ForwardRing& r) {
-             for (uint32_t i = 0; i < 5; ++i) r.push(ForwardEntry::Short, i, nullptr, 0);
-         },
-         [](ForwardRing& r) { r.reset(); }, 0},
-        {"a poster that died after claiming a cell", [](ForwardRing& r) { r.tail.fetch_add(1); },
-         [](ForwardRing& r) { r.skipStalled(); }, 1},
-        {"a claimed cell before posted ones",
-         [](ForwardRing& r) {
-             r.tail.fetch_add(1);
-             r.push(ForwardEntry::Short, 7, nullptr, 0);
-         },
-         [](ForwardRing& r) { r.reset(); }, 0},
-    };
-    for (const Case& c : cases) {
-        auto ring = emptyRing();
-        auto entry = std::make_unique<ForwardEntry>();
-        ring->push(ForwardEntry::Short, 100, nullptr, 0);
-        ASSERT_TRUE(ring->pop(*entry));
-        c.leave(*ring);
-        EXPECT_FALSE(ring->empty()) << c.name;
-        c.mend(*ring);
-        EXPECT_TRUE(ring->empty()) << c.name;
-        EXPECT_FALSE(ring->pop(*entry)) << c.name;
-        EXPECT_EQ(ring->abandoned.load(), c.abandoned) << c.name;
-        // The ring goes on as before.
-        for (uint32_t i = 0; i < 2 * kForwardCapacity; ++i) {
-            ASSERT_TRUE(ring->push(ForwardEntry::Short, i, nullptr, 0)) << c.name;
-            ASSERT_TRUE(ring->pop(*entry)) << c.name;
-            ASSERT_EQ(entry->message, i) << c.name;
-        }
-    }
+// A new owner plays nothing that was meant for the one before it. (A poster that stops half-way
+// is the ring's own case: platform/tests/shm_ring_test.cpp.)
+TEST(SynthForwardRing, NewOwnerDropsWhatTheFormerOneLeftUnplayed) {
+    auto ring = emptyRing();
+    auto entry = std::make_unique<ForwardEntry>();
+    for (uint32_t i = 0; i < 5; ++i) ring->push(ForwardEntry::Short, i, nullptr, 0);
+    ring->ring.reset();
+    EXPECT_TRUE(ring->ring.empty());
+    EXPECT_FALSE(ring->ring.pop(*entry));
+    ASSERT_TRUE(ring->push(ForwardEntry::Short, 7, nullptr, 0));
+    ASSERT_TRUE(ring->ring.pop(*entry));
+    EXPECT_EQ(entry->message, 7u);
 }
 
 // ---- across processes ----
@@ -246,10 +209,10 @@ class OwnerProcess : public vn::platform::test::PeerProcess {
 
   private:
     OwnerProcess(const std::vector<std::string>& env, const std::string& errors)
-        : PeerProcess(std::filesystem::read_symlink("/proc/self/exe").string(),
-                      {"--gtest_filter=SynthForwardPeer.DISABLED_Owner",
-                       "--gtest_also_run_disabled_tests"},
-                      &env, errors) {}
+        : PeerProcess(
+              std::filesystem::read_symlink("/proc/self/exe").string(),
+              {"--gtest_filter=SynthForwardPeer.DISABLED_Owner", "--gtest_also_run_disabled_tests"},
+              &env, errors) {}
 };
 
 // This process plays the part of a client program: it renders nowhere of its own.

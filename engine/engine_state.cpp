@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/hooks.h"
 #include "platform/messages/messages.h"
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
@@ -30,6 +31,9 @@ struct Segment {
 std::unique_ptr<platform::SharedSegment> gMapping;
 std::atomic<Segment*> gSegment{nullptr};
 std::mutex gAttachMutex;
+// Holds of the lock by this thread; device output and requests to the host leave with the
+// outermost one.
+thread_local int tLockDepth = 0;
 
 Segment* initialise(platform::SharedSegment& mapping) {
     auto* seg = static_cast<Segment*>(mapping.data());
@@ -69,11 +73,32 @@ Locked::Locked() : state_(nullptr) {
     if (Segment* seg = attach(false)) {
         seg->mutex.lock();
         state_ = &seg->state;
+        ++tLockDepth;
     }
 }
 
 Locked::~Locked() {
-    if (state_) gSegment.load(std::memory_order_relaxed)->mutex.unlock();
+    if (!state_) return;
+    const bool outermost = --tLockDepth == 0;
+    if (outermost) beforeEngineUnlock(*state_);
+    gSegment.load(std::memory_order_relaxed)->mutex.unlock();
+    if (outermost) afterEngineUnlock();
+}
+
+State* attachedState() {
+    Segment* seg = gSegment.load(std::memory_order_acquire);
+    return seg ? &seg->state : nullptr;
+}
+
+std::unique_ptr<platform::SharedSegment> mapStateSegment(State** state) {
+    auto mapping = platform::SharedSegment::open(kSegmentPurpose, sizeof(Segment));
+    if (!mapping) return nullptr;
+    auto* seg = static_cast<Segment*>(mapping->data());
+    if (seg->initPhase.load(std::memory_order_acquire) != kReady || seg->magic != kSegmentMagic ||
+        seg->stateSize != sizeof(State))
+        return nullptr;
+    *state = &seg->state;
+    return mapping;
 }
 
 State* createState() {

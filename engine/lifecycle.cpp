@@ -8,6 +8,7 @@
 #include "engine/api/notifications.h"
 #include "engine/api/tracks.h"
 #include "engine/hooks.h"
+#include "engine/host_requests.h"
 #include "platform/midi/midi_devices.h"
 
 namespace vn::engine {
@@ -39,6 +40,21 @@ void nameOutputs(State& s) {
         s.outputDevices[i].sync = 0;
         s.outputDevices[i].opened = 0;
     }
+}
+
+// vnCloseMidi's work: no callback may run on the data freed here.
+void closeEngine(State& s) {
+    stopEverythingForClose(s);
+    // Posted first: the clients handle it once the data are gone.
+    notify(s, vnm_SHUTDOWN, s.currentTrack, s.currentPattern);
+    clearTracks(s);
+    clearSongColumns(s);
+    s.phrases.count = 0;
+    s.muteSets.count = 0;
+    s.commands.count = 0;
+    s.listsExist = 0;
+    closeAllDevices(s);
+    s.inited = 0;
 }
 
 void resetPhraseList(State& s) {
@@ -94,36 +110,36 @@ extern "C" int16_t vnInitMidi() {
     Locked lock;
     if (!lock) return kNoOutputDevice;
     State& s = *lock;
-    // Starting again while ready would orphan the tracks' song columns: nothing changes.
-    if (s.inited && s.listsExist) return kEngineReady;
+    if (s.inited && s.listsExist) {
+        // Starting again while ready would orphan the tracks' song columns: nothing changes.
+        if (hostLives(s)) return kEngineReady;
+        // Its host died without closing it: this process takes its place and closes it first,
+        // so that its clients are told and its devices no longer read as opened.
+        becomeHost(s);
+        closeEngine(s);
+    }
 
     countAndNameInputs(s);
     if (s.outputDeviceCount == 0) return kNoOutputDevice;
     nameOutputs(s);
     registerEngineMessages(s);
     setStartupValues(s);
+    becomeHost(s);
     return kEngineReady;
 }
 
 extern "C" void vnCloseMidi() {
     Locked lock;
-    State* s = ready(lock);
-    if (!s) return;
-    // No callback may run on the data freed below.
-    stopEverythingForClose(*s);
-    // Posted first: the clients handle it once the data are gone.
-    notify(*s, vnm_SHUTDOWN, s->currentTrack, s->currentPattern);
-    clearTracks(*s);
-    clearSongColumns(*s);
-    s->phrases.count = 0;
-    s->muteSets.count = 0;
-    s->commands.count = 0;
-    s->listsExist = 0;
-    closeAllDevices(*s);
-    s->inited = 0;
+    if (State* s = ready(lock)) closeEngine(*s);
 }
 
+// An engine whose host has died runs nothing, whatever its flag says.
 extern "C" uint8_t vnMidiInited() {
-    Locked lock;
-    return lock && lock->inited ? 1 : 0;
+    bool inited;
+    {
+        Locked lock;
+        inited = lock && lock->inited;
+    }
+    const State* s = attachedState();
+    return inited && s && hostLives(*s) ? 1 : 0;
 }

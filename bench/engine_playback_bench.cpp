@@ -472,6 +472,14 @@ void runStepCost() {
 void runClockTicks(const Options& o) {
     std::printf("MIDI clock at 1 ms (UseSync, 24 clocks per 24 ms step), %d note tracks, %.0f s\n",
                 kCostTracks, o.seconds);
+    {
+        // What the machine itself misses at 1 ms, for comparison.
+        Lateness bare;
+        bareBlock(bare, static_cast<int>(o.seconds * 1000), 1);
+        std::printf("%-16s | ticks missed %6llu of %6.0f (%.2f %%)\n", "bare loop",
+                    static_cast<unsigned long long>(bare.lost), o.seconds * 1000,
+                    100.0 * static_cast<double>(bare.lost) / (o.seconds * 1000));
+    }
     for (const Device& d : kDevices) {
         if (!startEngineOn(d)) {
             std::printf("%-16s | not available here\n", d.name);

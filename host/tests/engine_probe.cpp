@@ -8,6 +8,9 @@
 //   id NAME           prints "id NAME NUMBER"
 //   tracks            prints "tracks COUNT"
 //   playing           prints "playing FLAG"
+//   inited            prints "inited FLAG"
+//   start, stop       vnStartPlay, vnStopPlay; print "done start", "done stop"
+//   tempo P MS        vnSetTempo
 //   hammer            calls heavy exports without end (to be killed)
 //   quit              unloads the engine and ends
 // Exit codes: 0 after quit or vnm_SHUTDOWN, 3 when the engine does not load, 4 when the
@@ -89,6 +92,17 @@ bool runCommand(const std::string& line) {
         say("tracks " + std::to_string(vnTrkCount()));
     } else if (cmd == "playing") {
         say("playing " + std::to_string(vnIsTheNukPlaying()));
+    } else if (cmd == "inited") {
+        say("inited " + std::to_string(vnMidiInited()));
+    } else if (cmd == "start") {
+        vnStartPlay();
+        say("done start");
+    } else if (cmd == "stop") {
+        vnStopPlay();
+        say("done stop");
+    } else if (cmd == "tempo" && in >> a >> b) {
+        vnSetTempo(static_cast<uint16_t>(a), static_cast<uint16_t>(b));
+        say("done tempo");
     } else if (cmd == "hammer") {
         hammer();
     } else if (cmd == "quit") {

@@ -27,10 +27,10 @@
 #include "platform/midi/backend.h"
 #include "platform/midi/midi_devices.h"
 #include "platform/midi/synth/synth_backend.h"
-#include "platform/midi/synth/wav_file.h"
 #include "platform/shared_state/session.h"
 #include "platform/tests/support/peer_process.h"
 #include "platform/tests/support/test_env.h"
+#include "platform/tests/support/wav_reader.h"
 #include "tests/support/test_session.h"
 
 extern char** environ;
@@ -47,9 +47,7 @@ using vn::platform::test::ScopedEnv;
 using vn::platform::test::shortMessage;
 using vn::platform::test::TempFolder;
 
-// The owner process is this program again, running only the peer test below.
-constexpr const char* kPeerSessionVariable = "VN_SYNTH_FORWARD_SESSION";
-constexpr const char* kPeerPrefix = "peer: ";
+constexpr const char* kPeerPrefix = "peer: ";   // what the owner peer says begins so
 constexpr unsigned kSynthDevice = 0;            // the synthesizer comes first
 constexpr std::size_t kWindow = 44100 * 2 / 5;  // 0.2 s of stereo samples
 
@@ -58,17 +56,17 @@ std::string readText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double tailRms(const synth::WavContents& wav) {
+double tailRms(const test::WavContents& wav) {
     if (wav.samples.size() < kWindow) return 0.0;
-    return synth::rmsOf(wav.samples.data() + wav.samples.size() - kWindow, kWindow);
+    return test::rmsOf(wav.samples.data() + wav.samples.size() - kWindow, kWindow);
 }
 
 // Polls the growing file; the bound is only there so that a broken path fails the test.
 bool waitForWav(const std::string& path,
-                const std::function<bool(const synth::WavContents&)>& ready) {
+                const std::function<bool(const test::WavContents&)>& ready) {
     const auto giveUp = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < giveUp) {
-        if (ready(synth::readWav(path))) return true;
+        if (ready(test::readWav(path))) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -160,23 +158,8 @@ TEST(SynthForwardRing, NewOwnerDropsWhatTheFormerOneLeftUnplayed) {
 
 // ---- across processes ----
 
-// This test program, run as the owner of the synthesizer: it opens the device, says so, keeps
-// it until its standard input ends, closes it and says so.
-TEST(SynthForwardPeer, DISABLED_Owner) {
-    const char* session = std::getenv(kPeerSessionVariable);
-    if (!session) GTEST_SKIP() << "runs only as the peer of another test";
-    ::setenv("VEXLOR_SESSION", session, 1);
-    std::printf("%sopened %u\n", kPeerPrefix, openOutput(kSynthDevice));
-    std::fflush(stdout);
-    char buffer[64];
-    while (::read(0, buffer, sizeof buffer) > 0) {
-    }
-    std::printf("%sclosed %u\n", kPeerPrefix, closeOutput(kSynthDevice));
-    std::fflush(stdout);
-}
-
-// The owner process, with its standard error in a file.
-// The owner: this program again, running only the peer test above, with its own WAV file.
+// The owner: the test peer program, which opens the synthesizer with its own WAV file, says so,
+// keeps it until its standard input ends, closes it and says so.
 std::vector<std::string> ownerEnvironment(const std::string& wav) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -185,7 +168,7 @@ std::vector<std::string> ownerEnvironment(const std::string& wav) {
             env.push_back(entry);
     }
     env.push_back("VEXLOR_SYNTH_WAV=" + wav);
-    env.push_back(std::string(kPeerSessionVariable) + "=" + sessionName());
+    env.push_back("VEXLOR_SESSION=" + sessionName());
     return env;
 }
 
@@ -194,7 +177,7 @@ class OwnerProcess : public vn::platform::test::PeerProcess {
     OwnerProcess(const std::string& wav, const std::string& errors)
         : OwnerProcess(ownerEnvironment(wav), errors) {}
 
-    // The next thing the peer said (its test framework's lines skipped); empty when it ended.
+    // The next thing the peer said; empty when it ended.
     std::string nextSaying() {
         char buffer[512];
         while (output() && std::fgets(buffer, sizeof buffer, output())) {
@@ -209,10 +192,7 @@ class OwnerProcess : public vn::platform::test::PeerProcess {
 
   private:
     OwnerProcess(const std::vector<std::string>& env, const std::string& errors)
-        : PeerProcess(
-              std::filesystem::read_symlink("/proc/self/exe").string(),
-              {"--gtest_filter=SynthForwardPeer.DISABLED_Owner", "--gtest_also_run_disabled_tests"},
-              &env, errors) {}
+        : PeerProcess(vn::test::binDir() + "/vn_platform_peer", {"synth-owner"}, &env, errors) {}
 };
 
 // This process plays the part of a client program: it renders nowhere of its own.
@@ -255,14 +235,14 @@ TEST_F(SynthForward, SendsOfAnotherProcessPlayInTheOwner) {
     const uint8_t chord[] = {0x90, 60, 110, 64, 110, 67, 110};
     EXPECT_EQ(sendLong(kSynthDevice, chord, sizeof chord), kNoError);
     double loud = 0.0;
-    const bool sounded = waitForWav(ownerWav_, [&](const synth::WavContents& wav) {
+    const bool sounded = waitForWav(ownerWav_, [&](const test::WavContents& wav) {
         loud = tailRms(wav);
         return loud > 0.01;
     });
 
     EXPECT_EQ(resetOutput(kSynthDevice), kNoError);
-    const std::size_t atReset = synth::readWav(ownerWav_).samples.size();
-    EXPECT_TRUE(waitForWav(ownerWav_, [&](const synth::WavContents& wav) {
+    const std::size_t atReset = test::readWav(ownerWav_).samples.size();
+    EXPECT_TRUE(waitForWav(ownerWav_, [&](const test::WavContents& wav) {
         return wav.samples.size() >= atReset + 44100 * 2 * 4 / 5;
     }));
     EXPECT_EQ(closeOutput(kSynthDevice), kNoError);
@@ -271,10 +251,10 @@ TEST_F(SynthForward, SendsOfAnotherProcessPlayInTheOwner) {
     ASSERT_TRUE(sounded) << "the owner's file stayed silent";
 
     // 0.6 to 0.8 s after the forwarded reset the organ has stopped.
-    const synth::WavContents wav = synth::readWav(ownerWav_);
+    const test::WavContents wav = test::readWav(ownerWav_);
     const std::size_t from = atReset + 44100 * 2 * 3 / 5;
     ASSERT_GE(wav.samples.size(), from + kWindow);
-    EXPECT_LT(synth::rmsOf(wav.samples.data() + from, kWindow), loud / 20);
+    EXPECT_LT(test::rmsOf(wav.samples.data() + from, kWindow), loud / 20);
 
     owner.closeInput();
     EXPECT_EQ(owner.nextSaying(), "closed 0");

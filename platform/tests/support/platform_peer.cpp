@@ -6,6 +6,8 @@
 //   window                   creates a window, prints it, exits when standard input ends
 //   lock PURPOSE             locks the mutex at the start of the segment, prints "locked", waits
 //   timer-mode               prints "manual" or "automatic"
+//   synth-owner              opens the built-in synthesizer (output 0), prints "peer: opened E",
+//                            keeps it until standard input ends, closes it, prints "peer: closed E"
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,11 +16,13 @@
 #include <string>
 
 #include "platform/messages/messages.h"
+#include "platform/midi/midi_devices.h"
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
 #include "platform/timer/periodic_timer.h"
 
 using namespace vn::platform;
+namespace midi = vn::platform::midi;
 
 namespace {
 
@@ -74,6 +78,14 @@ int main(int argc, char** argv) {
     }
     if (command == "timer-mode") {
         say(manualTimersEnabled() ? "manual" : "automatic");
+        return 0;
+    }
+    if (command == "synth-owner") {
+        say("peer: opened " + std::to_string(midi::openOutput(0)));
+        char buffer[64];
+        while (read(0, buffer, sizeof buffer) > 0) {
+        }
+        say("peer: closed " + std::to_string(midi::closeOutput(0)));
         return 0;
     }
     if (command == "lock" && argc == 3) {

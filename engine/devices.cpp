@@ -1,5 +1,7 @@
 #include "engine/api/devices.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -102,9 +104,21 @@ class OutputTurns {
     uint64_t serving_ = 1;
 };
 
+// Used up to exit, so never destroyed; a child made by fork() starts afresh (a thread of its
+// parent's may have held the turns just then).
 OutputTurns& turns() {
-    static OutputTurns& instance = *std::make_unique<OutputTurns>().release();  // used up to exit
-    return instance;
+    static std::atomic<OutputTurns*> instance{nullptr};
+    static std::atomic<pid_t> owner{0};
+    static std::mutex guard;
+    const pid_t self = getpid();
+    if (owner.load(std::memory_order_acquire) != self) {
+        std::lock_guard<std::mutex> lock(guard);
+        if (owner.load() != self) {
+            instance.store(std::make_unique<OutputTurns>().release());
+            owner.store(self, std::memory_order_release);
+        }
+    }
+    return *instance.load(std::memory_order_acquire);
 }
 
 int32_t firstError(int32_t sofar, unsigned error) {

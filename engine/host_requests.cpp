@@ -232,9 +232,18 @@ void carryOut(HostChannel& ch, const HostRequest& req, LongMessages& longs) {
 // mapping (a test starting a new session).
 class HostService {
   public:
+    // Never destroyed: its thread serves up to exit. A child made by fork() gets one of its own
+    // (it has no thread of its parent's, whose lock it may have taken in mid-use).
     static HostService& instance() {
-        static HostService& service = *std::make_unique<HostService>().release();
-        return service;
+        static std::mutex guard;
+        static HostService* service = nullptr;
+        static pid_t owner = 0;
+        std::lock_guard<std::mutex> lock(guard);
+        if (!service || owner != ::getpid()) {
+            service = std::make_unique<HostService>().release();
+            owner = ::getpid();
+        }
+        return *service;
     }
 
     // Serves the current session from now on.
@@ -251,9 +260,8 @@ class HostService {
         state_ = state;
         ++generation_;
         changed_.notify_all();
-        // One thread per process; a child made by fork() has none of its parent's.
-        if (owner_ != ::getpid()) {
-            owner_ = ::getpid();
+        if (!started_) {
+            started_ = true;
             std::thread([this] { run(); }).detach();
         }
     }
@@ -299,7 +307,7 @@ class HostService {
     std::vector<std::unique_ptr<platform::SharedSegment>> retired_;
     State* state_ = nullptr;
     uint64_t generation_ = 0;
-    pid_t owner_ = 0;  // the process whose thread serves
+    bool started_ = false;
 };
 
 }  // namespace

@@ -52,8 +52,11 @@ int claimReply(HostChannel& ch, uint32_t& ticket) {
             HostReply& r = ch.replies[i];
             uint32_t state = r.state.load();
             const bool free = phaseOf(state) == kFree;
-            // A caller that died while it waited leaves its slot to the next one.
-            if (!free && (pass == 0 || phaseOf(state) == kAnswering || pidAlive(r.waiter.load())))
+            // A caller that died while it waited leaves its slot to the next one (a waiter of 0
+            // is a caller that is just taking the slot).
+            const uint32_t waiter = r.waiter.load();
+            if (!free &&
+                (pass == 0 || phaseOf(state) == kAnswering || waiter == 0 || pidAlive(waiter)))
                 continue;
             const uint32_t mine = stateOf(serialOf(state) + 1, kWaiting);
             if (!r.state.compare_exchange_strong(state, mine)) continue;
@@ -289,11 +292,14 @@ class HostService {
         LongMessages longs;
         for (;;) {
             {
-                std::lock_guard<std::mutex> guard(mutex_);
+                std::unique_lock<std::mutex> lock(mutex_);
+                // Only the host reads the ring, so that it has one reader.
+                while (generation == generation_ && !isHostProcess(s))
+                    changed_.wait_for(lock, milliseconds(500));
                 if (generation != generation_) return;
             }
             if (ch.requests.pop(req)) {
-                if (isHostProcess(s)) carryOut(ch, req, longs);
+                carryOut(ch, req, longs);
                 continue;
             }
             if (stall.skipIfStalled(ch.requests)) continue;

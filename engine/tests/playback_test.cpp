@@ -371,6 +371,37 @@ TEST_F(Playback, StartAgainContinuesFromTheCurrentPatternAtStepOne) {
     EXPECT_EQ(steps(), postedSequence({played(1, 2)}));
 }
 
+// A step's MIDI is made under the engine lock and leaves once the lock is released, all of it
+// at once and in the order it was made, across devices.
+TEST_F(Playback, StepOutputLeavesOnceTheLockIsReleasedInItsOrder) {
+    addTracks(1);
+    withState([](State& s) {
+        track(s, 1).Device = 1;
+        track(s, 1).Channel = 2;
+        for (int step : {1, 2}) {
+            setStepValues(s, 0, 0, step, {60, 100, 0, 0});
+            setStepValues(s, 1, 0, step, {62, 90, 0, 0});
+        }
+    });
+    vnSetUseSync(1);
+    vnSetDevSync(1, 1);
+    vnSetPlayMode(0);
+    vnStartPlay();
+    fire();  // step 1: the clock falls on the step from step 2 on
+    takeSent();
+    std::vector<Sent> whileHeld;
+    withState([&](State&) {
+        vnRangePlay(0, 0, 0, 0, 0);
+        whileHeld = takeSent();
+    });
+    EXPECT_TRUE(whileHeld.empty()) << "sent while the lock was held";
+    EXPECT_EQ(takeSent(), (std::vector<Sent>{{1, {0xF8}},
+                                             {0, {0x90, 60, 0}},
+                                             {0, {0x90, 60, 100}},
+                                             {1, {0x91, 62, 0}},
+                                             {1, {0x91, 62, 90}}}));
+}
+
 TEST_F(Playback, PatPlayLoopsOnePatternWithoutChanges) {
     lengths({{0, 2}});
     vnStartPlay();

@@ -152,6 +152,21 @@ void deliver(PendingOutput& p) {
     ++p.deliveries;
 }
 
+// Sends this thread's output at once, under the lock: what was made before a device closes
+// leaves before it closes (vnCloseMidi's Note Off sweep before the devices are reset).
+void sendPendingOutputNow(State& s) {
+    PendingOutput& p = tOutput;
+    if (!p.hasOutput()) return;
+    p.host = isHostProcess(s);
+    OutputTurns& t = turns();
+    const uint64_t turn = t.take();
+    t.wait(turn);
+    deliver(p);
+    t.done(turn);
+    p.shorts.clear();
+    p.longs.clear();
+}
+
 // Queues a short message of an open device; the result of the send is known after the release.
 void queueShort(uint8_t device, uint32_t message) { tOutput.shorts.push_back({device, message}); }
 
@@ -271,6 +286,7 @@ bool closeDevice(State& s, uint8_t kind, uint8_t index) {
     }
     if (kind == kOutputKind) {
         if (index >= s.outputDeviceCount || !s.outputDevices[index].opened) return false;
+        sendPendingOutputNow(s);
         for (unsigned (*step)(unsigned) : {midi::resetOutput, midi::closeOutput}) {
             const unsigned err = step(index);
             // A process that never sent to the device holds no handle of it.

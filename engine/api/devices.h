@@ -28,7 +28,9 @@ struct State;
 constexpr uint8_t kInputKind = 0;
 constexpr uint8_t kOutputKind = 1;
 
-// vnSendShort without the lock: -1 when the output device is out of range or not open.
+// vnSendShort without the lock: -1 when the output device is out of range or not open, else 0.
+// The message leaves once the calling thread releases the engine lock, with everything else
+// the thread sent under it, in order (the host sends it; another process hands it to the host).
 int16_t sendShort(State& s, uint8_t device, uint8_t status, uint8_t data1, uint8_t data2);
 // Note On (0x90 + channel - 1), as vnPlayNote.
 int16_t playNote(State& s, uint8_t device, uint8_t channel, uint8_t note, uint8_t velocity);

@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -155,10 +156,12 @@ void setStepPeriod(uint16_t ms) {
     arrange([&](State& s) { s.patternTable[0].tempo = ms; });
 }
 
+// As the engine's timer thread: real-time where allowed, else without timer slack.
 void raisePriority() {
     sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;  // as the engine's timer
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 // ---- the host's own window, drained as an editor drains its own ----
@@ -370,7 +373,7 @@ void runLateness(const Options& o) {
         for (int t = kLatenessTracks; t < kLatenessTracks + 8; ++t)
             s.trackStore[s.trackSlot[t]].Mute = 1;
     });
-    Drainer drainer;
+    std::unique_ptr<Drainer> drainer(std::getenv("VN_NO_WINDOW") ? nullptr : new Drainer);
     std::printf(
         "step lateness, us: median p99 max (%d note tracks on a loopback output; blocks of engine "
         "and bare loop interleaved)\n",

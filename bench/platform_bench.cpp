@@ -4,6 +4,7 @@
 // number of samples (1: 1000 periods at 24 ms, 5000 at 2 ms, enough for a p99).
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -157,7 +158,9 @@ void bareNanosleep(uint32_t periodMs, int periods, std::vector<double>& lateness
     std::thread loop([&] {
         sched_param param{};
         param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        // As the platform timer's thread: real-time where allowed, else without timer slack.
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         const uint64_t period = periodMs * 1000ull;
         uint64_t deadline = monotonicMicros() + period;
         for (int i = 0; i < periods; ++i) {

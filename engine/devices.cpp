@@ -18,6 +18,7 @@
 #include "engine/hooks.h"
 #include "engine/host_requests.h"
 #include "platform/core/message_box.h"
+#include "platform/messages/messages.h"
 #include "platform/midi/midi_devices.h"
 
 namespace vn::engine {
@@ -69,6 +70,9 @@ struct PendingLong {
 struct PendingOutput {
     std::vector<midi::DeviceMessage> shorts;
     std::vector<PendingLong> longs;
+    // Posted once the output has left: a step's own notifications, so that its first byte
+    // waits for no post.
+    std::vector<platform::Message> notices;
     bool wantResult = false;  // an export returns what the device answered
     bool clock = false;       // the host is to follow the clock
     bool host = true;         // this process is the host and sends itself
@@ -316,6 +320,12 @@ void sendChannelMessage(State& s, uint8_t device, uint8_t status, uint8_t data1,
     sendComposed(s, device, status, data1, data2);
 }
 
+void postAfterOutput(State& s, Msg msg, uint16_t wParam, int32_t lParam) {
+    // The windows as they are now, under the lock: the list may grow once it is released.
+    for (int i = 0; i < s.notifyList.count; ++i)
+        tOutput.notices.push_back({s.notifyList.items[i], s.messageIds[msg], wParam, lParam});
+}
+
 void beforeEngineUnlock(State& s) {
     PendingOutput& p = tOutput;
     if (!p.hasOutput() && !p.clock) return;
@@ -334,6 +344,11 @@ void afterEngineUnlock() {
     p.shorts.clear();
     p.longs.clear();
     p.wantResult = false;
+    if (!p.notices.empty()) {
+        for (const platform::Message& m : p.notices)
+            platform::postMessage(m.window, m.message, m.wParam, m.lParam);
+        p.notices.clear();
+    }
     if (p.clock) {
         p.clock = false;
         askHost(HostRequest::Clock);

@@ -32,25 +32,37 @@ void recordingStep(State& s, uint8_t pattern) {
     if (s.songPosition > s.songEnd) setSongEnd(s, s.songPosition);
 }
 
+// The step's own notifications go once its MIDI has left, so that no post delays it.
 void patternChange(State& s, uint8_t step, int patternOrPosition) {
-    notify(s, vnm_PATTERNCHANGE, step, patternOrPosition);
+    postAfterOutput(s, vnm_PATTERNCHANGE, step, patternOrPosition);
 }
 
 void playedStep(State& s, uint8_t step, int patternOrPosition) {
-    notify(s, vnm_PLAYEDSTEP, step, patternOrPosition);
+    postAfterOutput(s, vnm_PLAYEDSTEP, step, patternOrPosition);
 }
 
-int elementCount(const PhraseRecord& phrase) { return std::min<int>(phrase.length, kPhraseElements); }
+int elementCount(const PhraseRecord& phrase) {
+    return std::min<int>(phrase.length, kPhraseElements);
+}
 
 }  // namespace
 
 void playModeStep(State& s) {
     switch (s.playMode) {
-    case kRangePlay: rangePlay(s); break;
-    case kQueuedPatternPlay: queuedPatternPlay(s); break;
-    case kSongPlay: songPlay(s); break;
-    case kPhrasePlay: queuedPhrasePlay(s); break;
-    default: break;
+        case kRangePlay:
+            rangePlay(s);
+            break;
+        case kQueuedPatternPlay:
+            queuedPatternPlay(s);
+            break;
+        case kSongPlay:
+            songPlay(s);
+            break;
+        case kPhrasePlay:
+            queuedPhrasePlay(s);
+            break;
+        default:
+            break;
     }
 }
 
@@ -87,7 +99,8 @@ void queuedPatternPlay(State& s) {
 
 void queuedPhrasePlay(State& s) {
     if (s.phrases.count == 0) return;
-    if (s.currentPhrase >= s.phrases.count) s.currentPhrase = static_cast<uint8_t>(s.phrases.count - 1);
+    if (s.currentPhrase >= s.phrases.count)
+        s.currentPhrase = static_cast<uint8_t>(s.phrases.count - 1);
     s.currentElement = static_cast<uint8_t>(std::clamp<int>(s.currentElement, 1, kPhraseElements));
     const PhraseRecord* phrase = &s.phrases.items[s.currentPhrase];
     const uint8_t pattern = phrase->elements[s.currentElement - 1];
@@ -95,12 +108,14 @@ void queuedPhrasePlay(State& s) {
     s.currentStep = static_cast<uint8_t>(step + 1);
     if (patternLength(s, pattern) < s.currentStep) {
         s.currentStep = 1;
-        s.currentElement = static_cast<uint8_t>(std::min(s.currentElement + 1, kPhraseElements + 1));
+        s.currentElement =
+            static_cast<uint8_t>(std::min(s.currentElement + 1, kPhraseElements + 1));
         if (s.recording) recordingStep(s, pattern);
         if (s.currentElement > elementCount(*phrase)) {
             s.currentElement = 1;
             const int count = s.phrases.count;
-            s.currentPhrase = static_cast<uint8_t>(s.queuedPattern < count ? s.queuedPattern : count - 1);
+            s.currentPhrase =
+                static_cast<uint8_t>(s.queuedPattern < count ? s.queuedPattern : count - 1);
             phrase = &s.phrases.items[s.currentPhrase];
         }
         s.currentPattern = phrase->elements[s.currentElement - 1];
@@ -153,10 +168,10 @@ void patternPlay(State& s) {
 
 using namespace vn::engine;
 
-#define VN_STEP_EXPORT(name, fn)                                              \
+#define VN_STEP_EXPORT(name, fn)                                             \
     extern "C" void name(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) { \
-        Locked lock;                                                          \
-        if (State* s = ready(lock)) fn(*s);                                   \
+        Locked lock;                                                         \
+        if (State* s = ready(lock)) fn(*s);                                  \
     }
 
 VN_STEP_EXPORT(vnRangePlay, rangePlay)

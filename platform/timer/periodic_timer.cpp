@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -77,8 +78,10 @@ bool runPeriod(Timer& t) {
 void raisePriority() {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-    // Refused without the privilege: the timer then runs at normal priority.
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    // Refused without the privilege: the timer then runs at normal priority, where the
+    // system would by default let its wake-ups slip by up to 50 us to group them.
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 // The grid starts at the start call, not when the thread first runs.

@@ -373,7 +373,7 @@ void runLateness(const Options& o) {
         for (int t = kLatenessTracks; t < kLatenessTracks + 8; ++t)
             s.trackStore[s.trackSlot[t]].Mute = 1;
     });
-    std::unique_ptr<Drainer> drainer(std::getenv("VN_NO_WINDOW") ? nullptr : new Drainer);
+    Drainer drainer;
     std::printf(
         "step lateness, us: median p99 max (%d note tracks on a loopback output; blocks of engine "
         "and bare loop interleaved)\n",

@@ -472,17 +472,12 @@ void runStepCost() {
     restoreLoopback();
 }
 
+// Beside each run a bare 1 ms loop runs at the same time and priority: what it misses is what
+// the machine itself misses.
 void runClockTicks(const Options& o) {
     std::printf("MIDI clock at 1 ms (UseSync, 24 clocks per 24 ms step), %d note tracks, %.0f s\n",
                 kCostTracks, o.seconds);
-    {
-        // What the machine itself misses at 1 ms, for comparison.
-        Lateness bare;
-        bareBlock(bare, static_cast<int>(o.seconds * 1000), 1);
-        std::printf("%-16s | ticks missed %6llu of %6.0f (%.2f %%)\n", "bare loop",
-                    static_cast<unsigned long long>(bare.lost), o.seconds * 1000,
-                    100.0 * static_cast<double>(bare.lost) / (o.seconds * 1000));
-    }
+    const int ticks = static_cast<int>(o.seconds * 1000);
     for (const Device& d : kDevices) {
         if (!startEngineOn(d)) {
             std::printf("%-16s | not available here\n", d.name);
@@ -498,13 +493,15 @@ void runClockTicks(const Options& o) {
         vnStartPlay();
         uint16_t timer = 0;
         arrange([&](State& s) { timer = s.timerId; });
-        std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+        Lateness bare;
+        bareBlock(bare, ticks, 1);
         const uint64_t missed = vn::platform::missedPeriods(timer);
         vnStopPlay();
         vnSetUseSync(0);
-        const double ticks = o.seconds * 1000.0;
-        std::printf("%-16s | ticks missed %6llu of %6.0f (%.2f %%)\n", d.name,
-                    static_cast<unsigned long long>(missed), ticks, 100.0 * missed / ticks);
+        std::printf("%-16s | ticks missed %6llu of %6d (%.2f %%) | bare loop beside it %4llu\n",
+                    d.name, static_cast<unsigned long long>(missed), ticks,
+                    100.0 * static_cast<double>(missed) / ticks,
+                    static_cast<unsigned long long>(bare.lost));
         std::fflush(stdout);
         loopback::clearSent();
         vn::platform::setManualTimers(true);

@@ -1,8 +1,10 @@
 // Platform figures in one run: post-to-receive latency between two processes, the cost of an
 // uncontended shared lock, and the periodic timer's lateness beside a bare clock_nanosleep
-// loop measured in the same run. Optional argument: a scale for the number of samples.
+// loop measured in the same run, in interleaved blocks. Optional argument: a scale for the
+// number of samples (1: 1000 periods at 24 ms, 5000 at 2 ms, enough for a p99).
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -84,7 +86,8 @@ Stats postLatency(int samples) {
     WindowHandle window = 0;
     readAll(ready[0], &window, sizeof window);
     for (int i = 0; i < samples; ++i) {
-        postMessage(window, kSample, 0, static_cast<int32_t>(static_cast<uint32_t>(monotonicMicros())));
+        postMessage(window, kSample, 0,
+                    static_cast<int32_t>(static_cast<uint32_t>(monotonicMicros())));
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     postMessage(window, kDone, 0, 0);
@@ -115,47 +118,50 @@ double lockCostNs(int iterations) {
 struct TimerRun {
     uint32_t periodMs;
     int periods;
-    uint64_t startMicros;
+    uint64_t startMicros = 0;
     std::vector<double> lateness;
     std::atomic<int> calls{0};
 };
 
+// Lateness against the timer's own grid: start + (n + missed) x period.
 void timerStep(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     auto* run = reinterpret_cast<TimerRun*>(user);
     uint64_t now = monotonicMicros();
+    if (run->startMicros == 0) run->startMicros = timerStartMicros(static_cast<uint16_t>(id));
     int k = run->calls.load() + 1;
-    uint64_t deadline = run->startMicros +
-                        (static_cast<uint64_t>(k) + missedPeriods(static_cast<uint16_t>(id))) *
-                            run->periodMs * 1000;
+    uint64_t deadline =
+        run->startMicros + (static_cast<uint64_t>(k) + missedPeriods(static_cast<uint16_t>(id))) *
+                               run->periodMs * 1000;
     if (run->calls.load() < run->periods) {
         run->lateness.push_back(now > deadline ? static_cast<double>(now - deadline) : 0.0);
         ++run->calls;
     }
 }
 
-Stats periodicTimer(uint32_t periodMs, int periods) {
+void periodicTimer(uint32_t periodMs, int periods, std::vector<double>& lateness,
+                   uint64_t& missed) {
     TimerRun run;
     run.periodMs = periodMs;
     run.periods = periods;
     run.lateness.reserve(static_cast<std::size_t>(periods));
-    run.startMicros = monotonicMicros();
     uint16_t id = startPeriodicTimer(periodMs, 2, timerStep, reinterpret_cast<uintptr_t>(&run));
-    if (id == 0) return {};
+    if (id == 0) return;
     while (run.calls.load() < periods) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    uint64_t missed = missedPeriods(id);
+    missed += missedPeriods(id);
     stopPeriodicTimer(id);
-    return statsOf(run.lateness, missed);
+    lateness.insert(lateness.end(), run.lateness.begin(), run.lateness.end());
 }
 
-Stats bareNanosleep(uint32_t periodMs, int periods) {
-    Stats result;
+// The start is taken once the loop's thread runs, so its start-up is not counted.
+void bareNanosleep(uint32_t periodMs, int periods, std::vector<double>& lateness,
+                   uint64_t& missed) {
     std::thread loop([&] {
         sched_param param{};
         param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        // As the platform timer's thread: real-time where allowed, else without timer slack.
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         const uint64_t period = periodMs * 1000ull;
-        std::vector<double> lateness;
-        uint64_t missed = 0;
         uint64_t deadline = monotonicMicros() + period;
         for (int i = 0; i < periods; ++i) {
             timespec ts{static_cast<time_t>(deadline / 1000000),
@@ -170,26 +176,44 @@ Stats bareNanosleep(uint32_t periodMs, int periods) {
                 ++missed;
             }
         }
-        result = statsOf(lateness, missed);
     });
     loop.join();
-    return result;
 }
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
+// A p99 needs at least this many samples to name a sample of its own.
+constexpr int kSamplesForP99 = 1000;
+
+// Timer and bare loop in interleaved blocks, so that a change of the machine's load weighs on
+// both alike.
 void printTimer(uint32_t periodMs, int periods) {
-    Stats timer = periodicTimer(periodMs, periods);
-    Stats bare = bareNanosleep(periodMs, periods);
-    std::printf("timer %4u ms, %5d periods | lateness us: median %8.1f  p99 %8.1f  max %8.1f  missed %4llu\n",
-                periodMs, periods, timer.median, timer.p99, timer.max,
-                static_cast<unsigned long long>(timer.missed));
-    std::printf("bare  %4u ms, %5d periods | lateness us: median %8.1f  p99 %8.1f  max %8.1f  missed %4llu\n",
-                periodMs, periods, bare.median, bare.p99, bare.max,
-                static_cast<unsigned long long>(bare.missed));
-    std::printf("timer / bare             | ratio:               median %8.2f  p99 %8.2f  max %8.2f\n",
-                ratio(timer.median, bare.median), ratio(timer.p99, bare.p99),
-                ratio(timer.max, bare.max));
+    constexpr int kBlocks = 5;
+    std::vector<double> timerLateness, bareLateness;
+    uint64_t timerMissed = 0, bareMissed = 0;
+    const int perBlock = std::max(1, periods / kBlocks);
+    for (int b = 0; b < kBlocks; ++b) {
+        periodicTimer(periodMs, perBlock, timerLateness, timerMissed);
+        bareNanosleep(periodMs, perBlock, bareLateness, bareMissed);
+    }
+    Stats timer = statsOf(timerLateness, timerMissed);
+    Stats bare = statsOf(bareLateness, bareMissed);
+    const char* note = timerLateness.size() < static_cast<std::size_t>(kSamplesForP99)
+                           ? "  (too few samples for a p99)"
+                           : "";
+    std::printf(
+        "timer %4u ms, %5zu periods | lateness us: median %8.1f  p99 %8.1f  max %8.1f  missed "
+        "%4llu%s\n",
+        periodMs, timerLateness.size(), timer.median, timer.p99, timer.max,
+        static_cast<unsigned long long>(timer.missed), note);
+    std::printf(
+        "bare  %4u ms, %5zu periods | lateness us: median %8.1f  p99 %8.1f  max %8.1f  missed "
+        "%4llu\n",
+        periodMs, bareLateness.size(), bare.median, bare.p99, bare.max,
+        static_cast<unsigned long long>(bare.missed));
+    std::printf(
+        "timer / bare             | ratio:               median %8.2f  p99 %8.2f  max %8.2f\n",
+        ratio(timer.median, bare.median), ratio(timer.p99, bare.p99), ratio(timer.max, bare.max));
 }
 
 }  // namespace
@@ -203,11 +227,12 @@ int main(int argc, char** argv) {
     setenv("VEXLOR_SESSION", session.c_str(), 1);
 
     Stats post = postLatency(scaled(2000));
-    std::printf("post to receive across processes | latency us: median %8.1f  p99 %8.1f  max %8.1f\n",
-                post.median, post.p99, post.max);
+    std::printf(
+        "post to receive across processes | latency us: median %8.1f  p99 %8.1f  max %8.1f\n",
+        post.median, post.p99, post.max);
     std::printf("uncontended shared lock + unlock | %8.1f ns\n", lockCostNs(scaled(1000000)));
-    printTimer(24, scaled(125));
-    printTimer(2, scaled(1500));
+    printTimer(24, scaled(kSamplesForP99));
+    printTimer(2, scaled(5 * kSamplesForP99));
     removeSessionObjects(session);
     return 0;
 }

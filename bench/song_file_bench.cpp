@@ -1,6 +1,8 @@
 // Saving and loading a song of 255 tracks (about 11 MB), beside a plain `cp` of the same file
-// in the same run. Prints the median of each and the ratios to the copy.
+// followed by the fsync of the copy and of its folder, as a save does, in the same run. Prints
+// the median of each and the ratios to the copy.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +54,20 @@ void BM_LoadSong(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(vnLoadFile(&path));
 }
 
-void BM_CopyWithCp(benchmark::State& state) {
+// What the save's fsync calls cost on top of the copy: the file, then its folder.
+bool syncFileAndFolder(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    const int dir = open(gFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool dirSynced = fsync(dir) == 0;
+    close(dir);
+    return synced && dirSynced;
+}
+
+void BM_CopyWithCpAndFsync(benchmark::State& state) {
     const std::string from = file("song.vnk"), to = file("copy.vnk");
     char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()),
                     const_cast<char*>(to.c_str()), nullptr};
@@ -68,6 +83,10 @@ void BM_CopyWithCp(benchmark::State& state) {
             state.SkipWithError("cp failed");
             break;
         }
+        if (!syncFileAndFolder(to)) {
+            state.SkipWithError("fsync of the copy failed");
+            break;
+        }
     }
 }
 
@@ -81,7 +100,7 @@ BENCHMARK(BM_LoadSong)
     ->UseRealTime()
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CopyWithCp)
+BENCHMARK(BM_CopyWithCpAndFsync)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(9)
@@ -122,11 +141,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double cp = reporter.medians["BM_CopyWithCp"];
+    const double cp = reporter.medians["BM_CopyWithCpAndFsync"];
     if (cp > 0) {
         for (const char* name : {"BM_SaveSong", "BM_LoadSong"})
             if (reporter.medians.count(name))
-                std::printf("%s median %.2f ms = %.2f x cp (%.2f ms)\n", name,
+                std::printf("%s median %.2f ms = %.2f x cp + fsync (%.2f ms)\n", name,
                             reporter.medians[name], reporter.medians[name] / cp, cp);
     }
     benchmark::Shutdown();

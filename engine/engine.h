@@ -3,9 +3,14 @@
 // and the two posting routines.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/messages.h"
 #include "engine/state.h"
+
+namespace vn::platform {
+class SharedSegment;
+}
 
 namespace vn::engine {
 
@@ -54,6 +59,15 @@ __attribute__((visibility("default"))) void setKeepHookForTests(void (*hook)());
 // Creates the session's segment, or opens the existing one; null when the system refuses.
 // Used by vnInitMidi only; everything else attaches through Locked.
 State* createState();
+
+// The state of this process's mapping without the lock, null before any: for the parts that
+// other processes reach without it (the request ring to the host).
+State* attachedState();
+
+// A mapping of the current session's engine segment of its own, apart from the exports' one,
+// for a thread that must keep its ring while the exports change sessions (the host's request
+// service). Null when the session has no engine segment.
+std::unique_ptr<platform::SharedSegment> mapStateSegment(State** state);
 
 // Forgets this process's mapping of the engine segment, so that the next vnInitMidi attaches
 // to the segment of the session named at that moment. For tests that start a fresh session;

@@ -4,63 +4,85 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <thread>
+
+#include "engine/api/input.h"
+#include "platform/core/shm_ring.h"
 
 namespace vn::engine {
 namespace {
 
+using Lane = platform::ShmRing<IncomingMessage, kInputLaneCapacity>;
+using RealtimeLane = platform::ShmRing<IncomingMessage, kRealtimeLaneCapacity>;
+
+bool isRealtime(uint32_t message) { return (message & 0xFF) >= 0xF8; }
+
 class EngineContext {
-public:
-    EngineContext() : thread_([this] { run(); }) {
+  public:
+    EngineContext() : lane_(std::make_unique<Lane>()), realtime_(std::make_unique<RealtimeLane>()) {
+        std::thread thread([this] { run(); });
         // Clock messages pace external-clock playback: run ahead of ordinary threads where
         // the system allows it.
         sched_param param{};
         param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
-        pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &param);
-        thread_.detach();
+        pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param);
+        thread.detach();
     }
 
-    void post(std::function<void()> job) {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            jobs_.push_back(std::move(job));
-            ++queued_;
-        }
-        wake_.notify_one();
+    bool submit(const IncomingMessage& m) {
+        const bool taken = isRealtime(m.message) ? realtime_->push(m) : lane_->push(m);
+        if (!taken) return false;
+        submitted_.fetch_add(1);
+        signal_.fetch_add(1);
+        if (sleeping_.load()) platform::ring_detail::futexWake(signal_);
+        return true;
     }
 
     void wait() {
-        std::unique_lock<std::mutex> guard(mutex_);
-        const uint64_t target = queued_;
-        done_.wait(guard, [&] { return finished_ >= target; });
+        const uint64_t target = submitted_.load();
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++drainers_;
+        done_.wait(lock, [&] { return handled_.load() >= target; });
+        --drainers_;
     }
 
-private:
+    InputCounts counts() const {
+        return {handled_.load(), lane_->overflow.load(), realtime_->overflow.load()};
+    }
+
+  private:
     void run() {
-        std::unique_lock<std::mutex> guard(mutex_);
+        IncomingMessage m{};
         for (;;) {
-            wake_.wait(guard, [&] { return !jobs_.empty(); });
-            std::function<void()> job = std::move(jobs_.front());
-            jobs_.pop_front();
-            guard.unlock();
-            job();
-            guard.lock();
-            ++finished_;
-            done_.notify_all();
+            // The real-time lane first: a start or a clock never waits behind a flood.
+            if (realtime_->pop(m) || lane_->pop(m)) {
+                handleIncoming(m);
+                handled_.fetch_add(1);
+                std::lock_guard<std::mutex> guard(mutex_);
+                if (drainers_ > 0) done_.notify_all();
+                continue;
+            }
+            sleeping_.store(1);
+            const uint32_t seen = signal_.load();
+            if (realtime_->empty() && lane_->empty())
+                platform::ring_detail::futexWait(signal_, seen, 1000);
+            sleeping_.store(0);
         }
     }
 
+    std::unique_ptr<Lane> lane_;
+    std::unique_ptr<RealtimeLane> realtime_;
+    std::atomic<uint32_t> signal_{0};
+    std::atomic<uint32_t> sleeping_{0};
+    std::atomic<uint64_t> submitted_{0};
+    std::atomic<uint64_t> handled_{0};
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::condition_variable done_;
-    std::deque<std::function<void()>> jobs_;
-    uint64_t queued_ = 0;
-    uint64_t finished_ = 0;
-    std::thread thread_;
+    int drainers_ = 0;
 };
 
 // Lives until the process ends: input threads of the device layer may deliver up to exit,
@@ -80,8 +102,10 @@ EngineContext& context() {
 
 }  // namespace
 
-void runInEngineContext(std::function<void()> job) { context().post(std::move(job)); }
+bool submitIncoming(const IncomingMessage& message) { return context().submit(message); }
 
 void waitForEngineContext() { context().wait(); }
+
+InputCounts inputCounts() { return context().counts(); }
 
 }  // namespace vn::engine

@@ -8,6 +8,8 @@
 #include "engine/engine.h"
 #include "engine/journal.h"
 #include "engine/outbox.h"
+#include "engine/hooks.h"
+#include "platform/messages/messages.h"
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
 
@@ -87,9 +89,7 @@ Locked::Locked() : state_(nullptr), outbox_(nullptr), exceptions_(0) {
 Locked::~Locked() {
     if (!state_) return;
     Segment* seg = gSegment.load(std::memory_order_relaxed);
-    // An inner hold, or an export that changed and notified nothing (a getter).
-    if (!outbox_->leave() ||
-        (outbox_->empty() && seg->journal.count.load(std::memory_order_relaxed) == 0)) {
+    if (!outbox_->leave()) {  // an inner hold
         seg->mutex.unlock();
         return;
     }
@@ -98,12 +98,32 @@ Locked::~Locked() {
     if (std::uncaught_exceptions() > exceptions_) {
         journalRollBack(seg->journal, seg->state);
         outbox_->drop();
-    } else {
+    } else if (!outbox_->empty() || seg->journal.count.load(std::memory_order_relaxed) != 0) {
         delivery = takeOutbox(seg->state);
         journalCommit(seg->journal);
     }
+    // Device output leaves first, then the notifications: a step's first byte waits on nobody.
+    beforeEngineUnlock(seg->state);
     seg->mutex.unlock();
-    if (!delivery.empty()) delivery.post();
+    afterEngineUnlock([&] {
+        if (!delivery.empty()) delivery.post();
+    });
+}
+
+State* attachedState() {
+    Segment* seg = gSegment.load(std::memory_order_acquire);
+    return seg ? &seg->state : nullptr;
+}
+
+std::unique_ptr<platform::SharedSegment> mapStateSegment(State** state) {
+    auto mapping = platform::SharedSegment::open(kSegmentPurpose, sizeof(Segment));
+    if (!mapping) return nullptr;
+    auto* seg = static_cast<Segment*>(mapping->data());
+    if (seg->initPhase.load(std::memory_order_acquire) != kReady || seg->magic != kSegmentMagic ||
+        seg->stateSize != sizeof(State))
+        return nullptr;
+    *state = &seg->state;
+    return mapping;
 }
 
 State* createState() {

@@ -8,6 +8,7 @@
 #include "engine/api/notifications.h"
 #include "engine/api/tracks.h"
 #include "engine/hooks.h"
+#include "engine/host_requests.h"
 #include "platform/midi/midi_devices.h"
 
 namespace vn::engine {
@@ -39,6 +40,26 @@ void nameOutputs(State& s) {
         s.outputDevices[i].sync = 0;
         s.outputDevices[i].opened = 0;
     }
+}
+
+// vnCloseMidi's work: no callback may run on the data freed here.
+void closeEngine(State& s) {
+    // No callback may run on the data freed below.
+    keepGlobals(s);
+    keep(s.phrases.count);
+    keep(s.muteSets.count);
+    keep(s.commands.count);
+    stopEverythingForClose(s);
+    // Posted first: the clients handle it once the data are gone.
+    notify(s, vnm_SHUTDOWN, s.currentTrack, s.currentPattern);
+    clearTracks(s);
+    clearSongColumns(s);
+    s.phrases.count = 0;
+    s.muteSets.count = 0;
+    s.commands.count = 0;
+    s.listsExist = 0;
+    closeAllDevices(s);
+    s.inited = 0;
 }
 
 void resetPhraseList(State& s) {
@@ -95,44 +116,47 @@ using namespace vn::engine;
 
 extern "C" int16_t vnInitMidi() {
     if (!createState()) return kNoOutputDevice;
+    {
+        Locked lock;
+        if (!lock) return kNoOutputDevice;
+        State& s = *lock;
+        if (s.inited && s.listsExist) {
+            // Starting again while ready would orphan the tracks' song columns: nothing changes.
+            if (hostLives(s)) return kEngineReady;
+            // Its host died without closing it: this process takes its place and closes it
+            // first, so that its clients are told and its devices no longer read as opened.
+            keepPlayback(s);
+            becomeHost(s);
+            closeEngine(s);
+        }
+    }  // released here, so the dead host's clients get their notices before the lists start over
+
     Locked lock;
     if (!lock) return kNoOutputDevice;
     State& s = *lock;
-    // Starting again while ready would orphan the tracks' song columns: nothing changes.
-    if (s.inited && s.listsExist) return kEngineReady;
-
-    keepGlobals(s);
+    if (s.inited && s.listsExist) return kEngineReady;  // another process started it meanwhile
+    keepPlayback(s);
     countAndNameInputs(s);
     if (s.outputDeviceCount == 0) return kNoOutputDevice;
     nameOutputs(s);
     registerEngineMessages(s);
     setStartupValues(s);
+    becomeHost(s);
     return kEngineReady;
 }
 
 extern "C" void vnCloseMidi() {
     Locked lock;
-    State* s = ready(lock);
-    if (!s) return;
-    // No callback may run on the data freed below.
-    keepGlobals(*s);
-    keep(s->phrases.count);
-    keep(s->muteSets.count);
-    keep(s->commands.count);
-    stopEverythingForClose(*s);
-    // Posted first: the clients handle it once the data are gone.
-    notify(*s, vnm_SHUTDOWN, s->currentTrack, s->currentPattern);
-    clearTracks(*s);
-    clearSongColumns(*s);
-    s->phrases.count = 0;
-    s->muteSets.count = 0;
-    s->commands.count = 0;
-    s->listsExist = 0;
-    closeAllDevices(*s);
-    s->inited = 0;
+    if (State* s = ready(lock)) closeEngine(*s);
 }
 
+// An engine whose host has died runs nothing, whatever its flag says.
 extern "C" uint8_t vnMidiInited() {
-    Locked lock;
-    return lock && lock->inited ? 1 : 0;
+    bool inited;
+    {
+        Locked lock;
+        inited = lock && lock->inited;
+    }
+    const State* s = attachedState();
+    return inited && s && hostLives(*s) ? 1 : 0;
 }

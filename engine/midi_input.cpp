@@ -41,14 +41,15 @@ void externalStart(State& s) {
 // The same steps as vnStopPlay, which also stops an internal timer that still runs.
 void externalStop(State& s) { stopPlay(s); }
 
-constexpr Msg kTrainMessages[7] = {vnm_MIDINOTEOFF,      vnm_MIDINOTEON,         vnm_MIDIKEYAFTERTOUCH,
-                                   vnm_MIDICONTROLCHANGE, vnm_MIDIPROGRAMCHANGE, vnm_MIDICHAFTERTOUCH,
-                                   vnm_MIDIPITCHBEND};
+constexpr Msg kTrainMessages[7] = {
+    vnm_MIDINOTEOFF,       vnm_MIDINOTEON,       vnm_MIDIKEYAFTERTOUCH, vnm_MIDICONTROLCHANGE,
+    vnm_MIDIPROGRAMCHANGE, vnm_MIDICHAFTERTOUCH, vnm_MIDIPITCHBEND};
 
 void channelMessage(State& s, uint32_t instance, uint32_t param1) {
     const auto status = static_cast<uint8_t>(param1);
     if (s.trainMode) {
-        notifyMidiWindows(s, kTrainMessages[(status >> 4) - 8], status, static_cast<int32_t>(param1));
+        notifyMidiWindows(s, kTrainMessages[(status >> 4) - 8], status,
+                          static_cast<int32_t>(param1));
         return;
     }
     if (s.useMap && s.commands.count > 0)
@@ -100,21 +101,23 @@ void noteInputClosed(unsigned device) {
     gInputOpenHere[device] = false;
 }
 
-bool inputOpenedHere(unsigned device) { return device < kInputDeviceSlots && gInputOpenHere[device]; }
+bool inputOpenedHere(unsigned device) {
+    return device < kInputDeviceSlots && gInputOpenHere[device];
+}
 
 void onPlatformInput(unsigned device, uintptr_t instance, const platform::midi::InputEvent& event) {
     // System-exclusive data is not for the engine.
     if (event.kind != platform::midi::InputEvent::Short || device >= kInputDeviceSlots) return;
-    const uint32_t generation = gInputGeneration[device];
-    const uint32_t message = event.shortMessage;
-    runInEngineContext([device, instance, generation, message] {
-        if (gInputGeneration[device] != generation) return;
-        Locked lock;
-        State* s = ready(lock);
-        // Nothing reaches an engine that has been closed, or a device closed meanwhile.
-        if (!s || !s->inited || !s->inputDevices[device].opened) return;
-        handleMidi(*s, kMimData, static_cast<uint32_t>(instance), message);
-    });
+    submitIncoming({device, gInputGeneration[device], event.shortMessage, instance});
+}
+
+void handleIncoming(const IncomingMessage& m) {
+    if (gInputGeneration[m.device] != m.generation) return;
+    Locked lock;
+    State* s = ready(lock);
+    // Nothing reaches an engine that has been closed, or a device closed meanwhile.
+    if (!s || !s->inited || !s->inputDevices[m.device].opened) return;
+    handleMidi(*s, kMimData, static_cast<uint32_t>(m.instance), m.message);
 }
 
 void drainMidiInput() { waitForEngineContext(); }
@@ -123,14 +126,16 @@ void drainMidiInput() { waitForEngineContext(); }
 
 using namespace vn::engine;
 
-extern "C" int16_t vnHandleMidi(uint16_t, uint16_t message, uint32_t instance, uint32_t param1, uint32_t) {
+extern "C" int16_t vnHandleMidi(uint16_t, uint16_t message, uint32_t instance, uint32_t param1,
+                                uint32_t) {
     Locked lock;
     if (State* s = ready(lock)) handleMidi(*s, message, instance, param1);
     return 0;
 }
 
 // ExternalClockTick has no exported name; the ordinal table reaches it by this symbol.
-extern "C" __attribute__((visibility("hidden"))) void externalClockTickEntry() __asm__("vn_ExternalClockTick");
+extern "C" __attribute__((visibility("hidden"))) void externalClockTickEntry() __asm__(
+    "vn_ExternalClockTick");
 extern "C" void externalClockTickEntry() {
     Locked lock;
     if (State* s = ready(lock)) externalClockTick(*s);

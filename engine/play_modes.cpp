@@ -32,6 +32,7 @@ void recordingStep(State& s, uint8_t pattern) {
     if (s.songPosition > s.songEnd) setSongEnd(s, s.songPosition);
 }
 
+// Like every notification these leave after the lock's release, once the step's MIDI has gone.
 void patternChange(State& s, uint8_t step, int patternOrPosition) {
     notify(s, vnm_PATTERNCHANGE, step, patternOrPosition);
 }
@@ -40,18 +41,29 @@ void playedStep(State& s, uint8_t step, int patternOrPosition) {
     notify(s, vnm_PLAYEDSTEP, step, patternOrPosition);
 }
 
-int elementCount(const PhraseRecord& phrase) { return std::min<int>(phrase.length, kPhraseElements); }
+int elementCount(const PhraseRecord& phrase) {
+    return std::min<int>(phrase.length, kPhraseElements);
+}
 
 }  // namespace
 
 void playModeStep(State& s) {
     keepPlayback(s);
     switch (s.playMode) {
-    case kRangePlay: rangePlay(s); break;
-    case kQueuedPatternPlay: queuedPatternPlay(s); break;
-    case kSongPlay: songPlay(s); break;
-    case kPhrasePlay: queuedPhrasePlay(s); break;
-    default: break;
+        case kRangePlay:
+            rangePlay(s);
+            break;
+        case kQueuedPatternPlay:
+            queuedPatternPlay(s);
+            break;
+        case kSongPlay:
+            songPlay(s);
+            break;
+        case kPhrasePlay:
+            queuedPhrasePlay(s);
+            break;
+        default:
+            break;
     }
 }
 
@@ -88,7 +100,8 @@ void queuedPatternPlay(State& s) {
 
 void queuedPhrasePlay(State& s) {
     if (s.phrases.count == 0) return;
-    if (s.currentPhrase >= s.phrases.count) s.currentPhrase = static_cast<uint8_t>(s.phrases.count - 1);
+    if (s.currentPhrase >= s.phrases.count)
+        s.currentPhrase = static_cast<uint8_t>(s.phrases.count - 1);
     s.currentElement = static_cast<uint8_t>(std::clamp<int>(s.currentElement, 1, kPhraseElements));
     const PhraseRecord* phrase = &s.phrases.items[s.currentPhrase];
     const uint8_t pattern = phrase->elements[s.currentElement - 1];
@@ -96,12 +109,14 @@ void queuedPhrasePlay(State& s) {
     s.currentStep = static_cast<uint8_t>(step + 1);
     if (patternLength(s, pattern) < s.currentStep) {
         s.currentStep = 1;
-        s.currentElement = static_cast<uint8_t>(std::min(s.currentElement + 1, kPhraseElements + 1));
+        s.currentElement =
+            static_cast<uint8_t>(std::min(s.currentElement + 1, kPhraseElements + 1));
         if (s.recording) recordingStep(s, pattern);
         if (s.currentElement > elementCount(*phrase)) {
             s.currentElement = 1;
             const int count = s.phrases.count;
-            s.currentPhrase = static_cast<uint8_t>(s.queuedPattern < count ? s.queuedPattern : count - 1);
+            s.currentPhrase =
+                static_cast<uint8_t>(s.queuedPattern < count ? s.queuedPattern : count - 1);
             phrase = &s.phrases.items[s.currentPhrase];
         }
         s.currentPattern = phrase->elements[s.currentElement - 1];

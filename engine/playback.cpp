@@ -10,6 +10,7 @@
 #include "engine/access.h"
 #include "engine/api/devices.h"
 #include "engine/hooks.h"
+#include "engine/host_requests.h"
 #include "platform/core/clock.h"
 #include "platform/timer/periodic_timer.h"
 
@@ -28,6 +29,14 @@ std::mutex gTimersMutex;
 std::set<uint16_t> gTimers;
 thread_local uint16_t tRunningTimer = 0;
 
+// The host's timer and the playback it runs for (under the engine lock).
+struct HostTimer {
+    uint16_t id = 0;
+    uint32_t generation = 0;
+    const State* state = nullptr;
+};
+HostTimer gHostTimer;
+
 bool takeTimer(uint16_t id) {
     std::lock_guard<std::mutex> guard(gTimersMutex);
     return gTimers.erase(id) == 1;
@@ -37,6 +46,7 @@ bool takeTimer(uint16_t id) {
 // that lock. Cancelled, it starts no new period, and a callback already waiting finds itself
 // stale and plays nothing.
 void killTimer(uint16_t id) {
+    if (gHostTimer.id == id) gHostTimer = HostTimer{};
     if (!takeTimer(id)) return;
     if (id == tRunningTimer)
         platform::stopPeriodicTimer(id);
@@ -91,16 +101,72 @@ void noteOffSweep(State& s) {
     }
 }
 
-// Stops the timer of the running internal-clock playback, if this build started one.
+// The host could not make the timer: nothing would ever play, so back to stopped, as before
+// the start.
+void timerFailed(State& s) {
+    keepPlayback(s);
+    PlaybackState& p = s.playback;
+    platform::endTimerPeriod(kTimerResolutionMs);
+    if (p.timerUsesSync) sendToSyncDevices(s, kMidiStop);
+    s.playing = 0;
+    p.clockWanted = 0;
+    discardPending(s);
+    s.tick = p.tickBeforeStart;
+    ++p.timerGeneration;
+    p.timerOwnerPid = 0;
+    s.timerId = 0;
+    notify(s, vnm_STOPPLAY, 0, 0);
+}
+
+// In the host, under the lock: starts, restarts or stops its timer so that it runs exactly for
+// the clock that the state asks for.
+void followClock(State& s) {
+    PlaybackState& p = s.playback;
+    const bool wanted = s.playing && p.clockWanted && !p.externalClock;
+    const bool current =
+        gHostTimer.id != 0 && gHostTimer.state == &s && gHostTimer.generation == p.timerGeneration;
+    if (gHostTimer.id != 0 && (!wanted || !current)) {
+        keepPlayback(s);
+        if (s.timerId == gHostTimer.id) s.timerId = 0;
+        killTimer(gHostTimer.id);
+        platform::endTimerPeriod(kTimerResolutionMs);
+    }
+    if (!wanted || current) return;
+    platform::beginTimerPeriod(kTimerResolutionMs);
+    const uint32_t generation = p.timerGeneration;
+    const uint16_t id =
+        platform::startPeriodicTimer(p.clockPeriodMs, kTimerResolutionMs, &onTimer, generation);
+    if (id == 0) {
+        timerFailed(s);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(gTimersMutex);
+        gTimers.insert(id);
+    }
+    gHostTimer = HostTimer{id, generation, &s};
+    keepPlayback(s);
+    s.timerId = id;
+    p.timerOwnerPid = thisProcess();
+}
+
+// The clock changed: the host follows it at once; any other process has the host follow it
+// once its lock is released, and waits for that.
+void changeClock(State& s) {
+    if (isHostProcess(s))
+        followClock(s);
+    else
+        askHostToFollowClock();
+}
+
+// Stops the timer of the running internal-clock playback.
 void releaseTimer(State& s) {
     keepPlayback(s);
     ++s.playback.timerGeneration;
-    if (s.playback.timerOwnerPid == thisProcess()) {
-        if (s.timerId) killTimer(s.timerId);
-        platform::endTimerPeriod(kTimerResolutionMs);
-    }
+    s.playback.clockWanted = 0;
     s.playback.timerOwnerPid = 0;
     s.timerId = 0;
+    changeClock(s);
 }
 
 }  // namespace
@@ -136,7 +202,8 @@ void sendStartPrograms(State& s) {
     for (int t = 0; t < s.trackCount; ++t) {
         const TrackRecord* track = trackAt(s, t);
         if (track->Type == kNoteTrack)
-            sendComposed(s, track->Device, static_cast<uint8_t>(0xC0 + track->Channel - 1), track->Voice, 0);
+            sendComposed(s, track->Device, static_cast<uint8_t>(0xC0 + track->Channel - 1),
+                         track->Voice, 0);
     }
 }
 
@@ -177,31 +244,17 @@ void startPlay(State& s) {
     }
     s.currentStep = 1;
     s.firstStep = 0;
-    platform::beginTimerPeriod(kTimerResolutionMs);
     sendStartPrograms(s);
     if (sync) sendToSyncDevices(s, kMidiStart);
 
-    const uint32_t period = std::max<uint32_t>(1, s.patternTable[0].tempo / clocks);
-    const uint32_t generation = ++s.playback.timerGeneration;
-    const uint16_t id = platform::startPeriodicTimer(period, kTimerResolutionMs, &onTimer, generation);
-    if (id == 0) {
-        // Nothing would ever play: back to stopped, as before the start.
-        platform::endTimerPeriod(kTimerResolutionMs);
-        if (sync) sendToSyncDevices(s, kMidiStop);
-        s.playing = 0;
-        discardPending(s);
-        s.tick = tickBefore;
-        ++s.playback.timerGeneration;
-        notify(s, vnm_STOPPLAY, 0, 0);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(gTimersMutex);
-        gTimers.insert(id);
-    }
-    s.timerId = id;
-    s.playback.timerOwnerPid = thisProcess();
-    s.playback.timerUsesSync = sync ? 1 : 0;
+    // The host runs the timer, whoever starts.
+    PlaybackState& p = s.playback;
+    p.clockPeriodMs = std::max<uint32_t>(1, s.patternTable[0].tempo / clocks);
+    p.timerUsesSync = sync ? 1 : 0;
+    p.tickBeforeStart = tickBefore;
+    p.clockWanted = 1;
+    ++p.timerGeneration;
+    changeClock(s);
 }
 
 void stopPlay(State& s) {
@@ -238,6 +291,11 @@ void syncPlay(State& s) {
     s.clockCounter = 0;
     playModeStep(s);
     s.firstStep = 1;
+}
+
+void hostFollowClock() {
+    Locked lock;
+    if (State* s = lock.state(); s && isHostProcess(*s)) followClock(*s);
 }
 
 }  // namespace vn::engine

@@ -1,8 +1,11 @@
 #pragma once
-// Shared state of playback and devices beyond the globals of the song: who runs the clock,
-// the pending note-offs of the current playback, the random seed.
+// Shared state of playback and devices beyond the globals of the song: the host that runs the
+// clock and the devices, the clock it is to run, the pending note-offs of the current playback,
+// the random seed, and the requests of the other processes to the host.
+#include <atomic>
 #include <cstdint>
 
+#include "engine/host_requests.h"
 #include "engine/records.h"
 
 namespace vn::engine {
@@ -11,13 +14,22 @@ constexpr int kMaxPendingNoteOffs = 65536;
 
 struct PlaybackState {
     uint32_t randomSeed;
+    // The process that called vnInitMidi: it owns the devices and runs the clock.
+    std::atomic<uint32_t> hostPid;
+    uint64_t hostStartTime;  // with the pid, names the host (platform::ProcessIdentity)
     uint32_t timerOwnerPid;  // process whose periodic timer drives internal-clock playback
-    uint32_t timerGeneration;  // bumped by every start and stop, so an owner's timer knows it is stale
-    uint8_t timerUsesSync;  // the running timer ticks once per MIDI clock (vnSyncPlay)
-    uint8_t externalClock;  // the running playback was started by an external MIDI start
-    uint8_t pendingExists;  // the pending note-off list exists (between play start and stop)
+    uint32_t
+        timerGeneration;  // bumped by every start and stop, so an owner's timer knows it is stale
+    // The clock the host is to run: wanted from a start until the stop, with this period.
+    uint8_t clockWanted;
+    uint32_t clockPeriodMs;
+    uint32_t tickBeforeStart;  // restored when the host cannot make the timer
+    uint8_t timerUsesSync;     // the running timer ticks once per MIDI clock (vnSyncPlay)
+    uint8_t externalClock;     // the running playback was started by an external MIDI start
+    uint8_t pendingExists;     // the pending note-off list exists (between play start and stop)
     uint32_t pendingCount;
     PendingNoteOff pending[kMaxPendingNoteOffs];
+    HostChannel host;
 };
 
 }  // namespace vn::engine

@@ -1,6 +1,7 @@
 #include "engine/api/transport.h"
 
 #include "engine/access.h"
+#include "engine/host_requests.h"
 
 namespace vn::engine {
 
@@ -136,4 +137,9 @@ extern "C" void vnSetCLockMode(uint8_t mode) {
 
 extern "C" uint8_t vnGetCLockMode() { return readByte(&State::clockMode); }
 
-extern "C" uint8_t vnIsTheNukPlaying() { return readByte(&State::playing); }
+// Nothing plays once the host, which runs the clock, has died.
+extern "C" uint8_t vnIsTheNukPlaying() {
+    const uint8_t playing = readByte(&State::playing);
+    const State* s = attachedState();
+    return playing && s && hostLives(*s) ? 1 : 0;
+}

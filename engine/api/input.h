@@ -17,6 +17,7 @@ struct InputEvent;
 
 namespace vn::engine {
 struct State;
+struct IncomingMessage;
 
 constexpr uint16_t kMimData = 0x3C3;  // incoming short data
 constexpr uint16_t kMimLongData = 0x3C4;
@@ -27,8 +28,10 @@ void handleMidi(State& s, uint16_t message, uint32_t instance, uint32_t param1);
 void externalClockTick(State& s);
 
 // The device layer's callback for an input device opened by this process: hands each message
-// to the engine's processing context, in arrival order.
+// to the engine's processing context (engine/engine_context.h).
 void onPlatformInput(unsigned device, uintptr_t instance, const platform::midi::InputEvent& event);
+// One message on the context thread, under the lock.
+void handleIncoming(const IncomingMessage& message);
 // This process opened or closed input device `device`: messages still queued from an earlier
 // opening are dropped.
 void noteInputOpened(unsigned device);

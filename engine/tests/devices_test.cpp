@@ -1,12 +1,15 @@
 // MIDI devices and output: the device table, opening and closing, and the bytes each send
 // helper puts on the wire.
+#include "engine/api/devices.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/api/devices.h"
+#include "engine/api/input.h"
 #include "engine/api/lifecycle.h"
+#include "engine/api/notifications.h"
 #include "engine/api/playback.h"
 #include "engine/api/track_settings.h"
 #include "engine/tests/midi_test_util.h"
@@ -17,7 +20,7 @@ namespace vn::engine::test {
 namespace {
 
 class Devices : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ASSERT_TRUE(vnOpenDev(kOutputKind, 0));
@@ -37,8 +40,20 @@ TEST_F(Devices, SendHelpersPackTheirBytes) {
         {"note on", [] { return vnPlayNote(0, 1, 60, 100); }, 0, {0x90, 60, 100}},
         {"note off channel 16", [] { return vnStopNote(0, 16, 60, 0); }, 0, {0x8F, 60, 0}},
         {"channel 0 gives 0x8F", [] { return vnPlayNote(0, 0, 60, 1); }, 0, {0x8F, 60, 1}},
-        {"program change", [] { vnChangeVoice(0, 10, 5); return int16_t{0}; }, 0, {0xC9, 5}},
-        {"controller", [] { vnSendCtrlLSB(0, 1, 7, 100); return int16_t{0}; }, 0, {0xB0, 7, 100}},
+        {"program change",
+         [] {
+             vnChangeVoice(0, 10, 5);
+             return int16_t{0};
+         },
+         0,
+         {0xC9, 5}},
+        {"controller",
+         [] {
+             vnSendCtrlLSB(0, 1, 7, 100);
+             return int16_t{0};
+         },
+         0,
+         {0xB0, 7, 100}},
         {"raw bytes as given", [] { return vnSendShort(0, 0x90, 200, 255); }, 0, {0x90, 200, 255}},
         {"clock", [] { return vnSendShort(0, 0xF8, 0, 0); }, 0, {0xF8}},
     };
@@ -115,23 +130,66 @@ TEST_F(Devices, SyncAndMsbHelpersDoNothing) {
 TEST_F(Devices, StartMidiStartsOnlyOpenedInputs) {
     ASSERT_TRUE(vnOpenDev(kInputKind, 0));
     std::vector<std::string> boxes;
-    platform::setMessageBoxHandler([&](const std::string& text, const std::string&, platform::BoxIcon,
-                                       platform::BoxButtons) {
-        boxes.push_back(text);
-        return platform::kBoxOk;
-    });
+    platform::setMessageBoxHandler(
+        [&](const std::string& text, const std::string&, platform::BoxIcon, platform::BoxButtons) {
+            boxes.push_back(text);
+            return platform::kBoxOk;
+        });
     vnStartMidi();
     platform::setMessageBoxHandler(nullptr);
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(Devices, AnotherProcessSendsToTheDeviceTheHostOpened) {
-    EXPECT_TRUE(runInChild([] {
+// The host owns the devices: what another process sends leaves through the host's handles,
+// and the caller gets the host's answer.
+TEST_F(Devices, AnotherProcessSendsThroughTheHostsDevice) {
+    const uint8_t sysex[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    std::vector<uint8_t> longest(3000, 0x11);
+    longest.front() = 0xF0;
+    longest.back() = 0xF7;
+    EXPECT_TRUE(runInChild([&] {
         EXPECT_TRUE(vnIsDevOpened(kOutputKind, 0));
         EXPECT_EQ(vnPlayNote(0, 1, 60, 100), 0);
-        EXPECT_EQ(takeSent(), (std::vector<Sent>{{0, {0x90, 60, 100}}}));
         EXPECT_EQ(vnSendShort(1, 0x90, 60, 1), -1);
+        vnSendLong(0, sysex, sizeof sysex);
+        vnSendLong(0, longest.data(), static_cast<uint16_t>(longest.size()));
+        EXPECT_EQ(vnStopNote(0, 1, 60, 0), 0);  // answered after the long ones have gone
+        EXPECT_TRUE(takeSent().empty()) << "sent through a handle of the child's own";
     }));
+    EXPECT_EQ(takeSent(), (std::vector<Sent>{{0, {0x90, 60, 100}},
+                                             {0, MidiBytes(sysex, sysex + sizeof sysex)},
+                                             {0, longest},
+                                             {0, {0x80, 60, 0}}}));
+}
+
+TEST_F(Devices, AnotherProcessOpensAndClosesTheHostsDevices) {
+    EXPECT_TRUE(runInChild([] {
+        EXPECT_TRUE(vnOpenDev(kOutputKind, 1));
+        EXPECT_FALSE(vnOpenDev(kOutputKind, 1));  // open already
+        EXPECT_TRUE(vnOpenDev(kInputKind, 0));
+        vnStartMidi();
+    }));
+    EXPECT_TRUE(vnIsDevOpened(kOutputKind, 1));
+    EXPECT_TRUE(vnIsDevOpened(kInputKind, 0));
+    EXPECT_EQ(vnPlayNote(1, 1, 60, 100), 0);
+    EXPECT_EQ(takeSent(), (std::vector<Sent>{{1, {0x90, 60, 100}}}));
+    // The input is the host's: what arrives reaches the engine from here.
+    vnSetTrainMode(1);
+    const platform::WindowHandle midiWindow = platform::createWindow();
+    vnSetMIDIWnd(midiWindow);
+    clearPosted();
+    feed(0, {0x90, 61, 1});
+    const std::vector<platform::Message> got = takeMessages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(messageName(got[0].message), "vnm_MIDINOTEON");
+    EXPECT_TRUE(runInChild([] {
+        EXPECT_TRUE(vnCloseDev(kOutputKind, 1));
+        EXPECT_TRUE(vnCloseDev(kInputKind, 0));
+        EXPECT_FALSE(vnCloseDev(kInputKind, 0));
+    }));
+    EXPECT_FALSE(vnIsDevOpened(kOutputKind, 1));
+    EXPECT_FALSE(vnIsDevOpened(kInputKind, 0));
+    platform::destroyWindow(midiWindow);
 }
 
 TEST_F(Devices, SettersNeverSendADataByteOf128OrMore) {
@@ -141,8 +199,9 @@ TEST_F(Devices, SettersNeverSendADataByteOf128OrMore) {
     vnSetPan(0, 130);
     vnSetVol(0, 255);
     vnSetVoice(0, 5);
-    EXPECT_EQ(takeSent(), (std::vector<Sent>{{0, {0xB0, 0, 127}}, {0, {0xB0, 10, 127}}, {0, {0xB0, 7, 127}},
-                                             {0, {0xC0, 5}}}));
+    EXPECT_EQ(takeSent(),
+              (std::vector<Sent>{
+                  {0, {0xB0, 0, 127}}, {0, {0xB0, 10, 127}}, {0, {0xB0, 7, 127}}, {0, {0xC0, 5}}}));
     withState([](State& s) { track(s, 0).Voice = 200; });
     vnStartPlay();  // no such program: the start sends none
     EXPECT_TRUE(takeSent().empty());

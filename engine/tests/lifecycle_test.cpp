@@ -3,17 +3,22 @@
 #include "engine/api/lifecycle.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/api/mutes.h"
 #include "engine/api/notifications.h"
 #include "engine/api/pattern_table.h"
 #include "engine/api/phrases.h"
+#include "engine/api/playback.h"
 #include "engine/api/song_grid.h"
 #include "engine/api/steps.h"
 #include "engine/api/tracks.h"
 #include "engine/api/transport.h"
 #include "engine/engine.h"
+#include "engine/tests/midi_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
+#include "platform/core/process_identity.h"
 #include "tests/support/test_session.h"
 
 namespace vn::engine::test {
@@ -140,6 +145,66 @@ TEST_F(EngineLifecycle, InitAfterCloseStartsAgainWithEmptyWindowLists) {
     vnSetNotifyWnd(window());
     vnSetCurrentStep(6);
     EXPECT_EQ(posted(), postedSequence({{"vnm_PLAYEDSTEP", 6, 0}}));
+}
+
+// The host as a process that has ended: its number, and the start time it had.
+void makeHostAnEndedProcess() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const platform::ProcessIdentity self = platform::thisProcessIdentity();
+        _exit(write(fds[1], &self, sizeof self) == sizeof self ? 0 : 1);
+    }
+    platform::ProcessIdentity ended;
+    ASSERT_EQ(read(fds[0], &ended, sizeof ended), static_cast<ssize_t>(sizeof ended));
+    waitpid(child, nullptr, 0);
+    close(fds[0]);
+    close(fds[1]);
+    ASSERT_FALSE(platform::processLives(ended));
+    withState([&](State& s) {
+        s.playback.hostPid.store(ended.pid);
+        s.playback.hostStartTime = ended.startTime;
+    });
+}
+
+TEST_F(EngineLifecycle, EngineOfADeadHostRunsNoMoreAndTheNextStartTakesItOver) {
+    addTracks(2);
+    vnSetPlayMode(1);
+    vnStartPlay();
+    ASSERT_TRUE(vnIsTheNukPlaying());
+    makeHostAnEndedProcess();
+    clearPosted();
+    EXPECT_TRUE(runInChild([] {
+        EXPECT_FALSE(vnMidiInited());
+        EXPECT_FALSE(vnIsTheNukPlaying());
+    }));
+    EXPECT_FALSE(vnMidiInited());
+    // The next start closes the dead host's engine first: its clients are told.
+    ASSERT_EQ(vnInitMidi(), kEngineReady);
+    EXPECT_EQ(posted(), postedSequence({{"vnm_STOPPLAY", 0, 0}, {"vnm_SHUTDOWN", 0, 0}}));
+    EXPECT_TRUE(vnMidiInited());
+    EXPECT_EQ(vnTrkCount(), 0);
+    EXPECT_TRUE(runInChild([] { EXPECT_TRUE(vnMidiInited()); }));
+}
+
+// A client that stops while no host lives is not held up waiting for one.
+TEST_F(EngineLifecycle, StopWithoutALivingHostReturns) {
+    vnStartPlay();
+    makeHostAnEndedProcess();
+    clearPosted();
+    EXPECT_TRUE(runInChild([] { vnStopPlay(); }));
+    EXPECT_EQ(posted(), postedSequence({{"vnm_STOPPLAY", 0, 0}}));
+    ASSERT_EQ(vnInitMidi(), kEngineReady);  // this process takes over, for the fixture's end
+}
+
+TEST_F(EngineLifecycle, SecondInitWhileTheHostLivesLeavesItTheHost) {
+    addTracks(1);
+    EXPECT_TRUE(runInChild([] { EXPECT_EQ(vnInitMidi(), kEngineReady); }));
+    EXPECT_EQ(vnTrkCount(), 1);
+    withState(
+        [](State& s) { EXPECT_EQ(s.playback.hostPid.load(), static_cast<uint32_t>(getpid())); });
 }
 
 TEST(EngineBeforeInit, EveryExportAnswersAsOnEmptyLists) {

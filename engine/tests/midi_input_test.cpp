@@ -13,6 +13,7 @@
 #include "engine/api/pattern_table.h"
 #include "engine/api/playback.h"
 #include "engine/api/transport.h"
+#include "engine/engine_context.h"
 #include "engine/tests/midi_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
 #include "platform/timer/periodic_timer.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr uint8_t kStart = 0xFA, kClock = 0xF8, kStop = 0xFC;
 
 class MidiInput : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ASSERT_TRUE(vnOpenDev(kOutputKind, 0));
@@ -64,10 +65,10 @@ TEST_F(MidiInput, TrainModePostsChannelMessagesToTheMidiWindows) {
     vnNewCmd(kToggleMute, 0, 0, 1, 0xB3, 7, 100);  // the map is not consulted in train mode
     clearPosted();
     const std::vector<TrainCase> cases = {
-        {{0x80, 60, 0}, "vnm_MIDINOTEOFF"},         {{0x90, 60, 100}, "vnm_MIDINOTEON"},
-        {{0x95, 60, 0}, "vnm_MIDINOTEON"},          {{0xA0, 60, 5}, "vnm_MIDIKEYAFTERTOUCH"},
+        {{0x80, 60, 0}, "vnm_MIDINOTEOFF"},        {{0x90, 60, 100}, "vnm_MIDINOTEON"},
+        {{0x95, 60, 0}, "vnm_MIDINOTEON"},         {{0xA0, 60, 5}, "vnm_MIDIKEYAFTERTOUCH"},
         {{0xB3, 7, 100}, "vnm_MIDICONTROLCHANGE"}, {{0xC2, 9}, "vnm_MIDIPROGRAMCHANGE"},
-        {{0xD0, 33}, "vnm_MIDICHAFTERTOUCH"},       {{0xEF, 1, 64}, "vnm_MIDIPITCHBEND"},
+        {{0xD0, 33}, "vnm_MIDICHAFTERTOUCH"},      {{0xEF, 1, 64}, "vnm_MIDIPITCHBEND"},
     };
     for (const TrainCase& c : cases) {
         feed(1, c.bytes);
@@ -281,6 +282,43 @@ TEST_F(MidiInput, SettersStoreWithoutTests) {
     EXPECT_EQ(vnGetInClock(), 500);
     vnSetTrainMode(7);
     EXPECT_EQ(vnGetTrainMode(), 7);
+}
+
+// A flood of incoming MIDI is bounded: a lane takes kInputLaneCapacity messages and the rest is
+// counted and dropped; a start that arrives behind the flood, while the engine is busy, is
+// handled before the channel messages that wait, not after them.
+TEST_F(MidiInput, FloodIsBoundedAndAStartBehindItGoesFirst) {
+    const platform::WindowHandle midiWindow = platform::createWindow();
+    vnSetMIDIWnd(midiWindow);
+    vnSetTrainMode(1);
+    useExternalClock();
+    constexpr int kFlood = 3 * static_cast<int>(kInputLaneCapacity);
+    const InputCounts before = inputCounts();
+    withState([&](State&) {
+        for (int i = 0; i < kFlood; ++i) platform::midi::loopback::feedInput(1, {0x90, 60, 1});
+        platform::midi::loopback::feedInput(1, {kStart});
+        platform::midi::loopback::drainInput();
+    });
+    drainMidiInput();
+    const InputCounts after = inputCounts();
+    const uint64_t handled = after.handled - before.handled;
+    const uint64_t dropped = after.dropped - before.dropped;
+    EXPECT_EQ(handled + dropped, static_cast<uint64_t>(kFlood + 1));
+    // The lane, and at most the one message the context had taken before the engine was busy.
+    EXPECT_LE(handled, kInputLaneCapacity + 2);
+    EXPECT_EQ(after.realtimeDropped, before.realtimeDropped);
+
+    int channelBeforeStart = 0;
+    bool started = false;
+    for (const platform::Message& m : takeMessages()) {
+        const std::string name = messageName(m.message);
+        if (name == "vnm_STARTPLAY") started = true;
+        if (name == "vnm_MIDINOTEON" && !started) ++channelBeforeStart;
+    }
+    EXPECT_TRUE(started);
+    EXPECT_LE(channelBeforeStart, 1);
+    EXPECT_TRUE(vnIsTheNukPlaying());
+    platform::destroyWindow(midiWindow);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // Clock and play modes: start and stop, every play mode across pattern ends, recording into
 // the song, MIDI sync output, the tempo restart and the failure paths, on the manual clock;
 // and one playback on the real timer.
+#include "engine/api/playback.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,7 +19,6 @@
 #include "engine/api/mutes.h"
 #include "engine/api/pattern_table.h"
 #include "engine/api/phrases.h"
-#include "engine/api/playback.h"
 #include "engine/api/song_grid.h"
 #include "engine/api/transport.h"
 #include "engine/tests/midi_test_util.h"
@@ -24,7 +29,7 @@ namespace vn::engine::test {
 namespace {
 
 class Playback : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ASSERT_TRUE(vnOpenDev(kOutputKind, 0));
@@ -257,7 +262,8 @@ TEST_F(Playback, SyncSendsStartClocksAndStop) {
         clearPosted();
         takeSent();
         vnStartPlay();
-        EXPECT_EQ(posted(), postedSequence({{"vnm_STARTPLAY", 0, 0}, {"vnm_SETTEMPO", 0, c.roundedTempo}}));
+        EXPECT_EQ(posted(),
+                  postedSequence({{"vnm_STARTPLAY", 0, 0}, {"vnm_SETTEMPO", 0, c.roundedTempo}}));
         EXPECT_EQ(vnGetTempo(0), c.roundedTempo);
         fire(1 + 2 * c.clocks);  // three steps
         vnStopPlay();
@@ -344,7 +350,9 @@ TEST_F(Playback, TempoChangeWhilePlayingRestartsFromStepOne) {
     fire(3);
     clearPosted();
     vnSetTempo(9, 200);
-    EXPECT_EQ(posted(), postedSequence({{"vnm_STOPPLAY", 0, 0}, {"vnm_STARTPLAY", 0, 0}, {"vnm_SETTEMPO", 9, 200}}));
+    EXPECT_EQ(posted(),
+              postedSequence(
+                  {{"vnm_STOPPLAY", 0, 0}, {"vnm_STARTPLAY", 0, 0}, {"vnm_SETTEMPO", 9, 200}}));
     EXPECT_TRUE(vnIsTheNukPlaying());
     fire();
     EXPECT_EQ(steps(), postedSequence({played(1, 0)}));
@@ -361,6 +369,37 @@ TEST_F(Playback, StartAgainContinuesFromTheCurrentPatternAtStepOne) {
     vnStartPlay();
     fire();
     EXPECT_EQ(steps(), postedSequence({played(1, 2)}));
+}
+
+// A step's MIDI is made under the engine lock and leaves once the lock is released, all of it
+// at once and in the order it was made, across devices.
+TEST_F(Playback, StepOutputLeavesOnceTheLockIsReleasedInItsOrder) {
+    addTracks(1);
+    withState([](State& s) {
+        track(s, 1).Device = 1;
+        track(s, 1).Channel = 2;
+        for (int step : {1, 2}) {
+            setStepValues(s, 0, 0, step, {60, 100, 0, 0});
+            setStepValues(s, 1, 0, step, {62, 90, 0, 0});
+        }
+    });
+    vnSetUseSync(1);
+    vnSetDevSync(1, 1);
+    vnSetPlayMode(0);
+    vnStartPlay();
+    fire();  // step 1: the clock falls on the step from step 2 on
+    takeSent();
+    std::vector<Sent> whileHeld;
+    withState([&](State&) {
+        vnRangePlay(0, 0, 0, 0, 0);
+        whileHeld = takeSent();
+    });
+    EXPECT_TRUE(whileHeld.empty()) << "sent while the lock was held";
+    EXPECT_EQ(takeSent(), (std::vector<Sent>{{1, {0xF8}},
+                                             {0, {0x90, 60, 0}},
+                                             {0, {0x90, 60, 100}},
+                                             {1, {0x91, 62, 0}},
+                                             {1, {0x91, 62, 90}}}));
 }
 
 TEST_F(Playback, PatPlayLoopsOnePatternWithoutChanges) {
@@ -403,27 +442,89 @@ TEST_F(Playback, AnotherProcessStartsAndTheHostStops) {
     EXPECT_EQ(posted(), postedSequence({{"vnm_STOPPLAY", 0, 0}}));
 }
 
+// The manual clock fires only the timers of the process that calls it: a step played here
+// proves that the host's own timer runs the playback that another process started, and that it
+// goes on once that process has ended.
+TEST_F(Playback, AnotherProcessStartsTheHostsTimerWhichOutlivesIt) {
+    EXPECT_TRUE(runInChild([] {
+        vnStartPlay();
+        EXPECT_TRUE(vnIsTheNukPlaying());
+    }));
+    EXPECT_EQ(steps(), std::vector<Posted>{});
+    withState([](State& s) {
+        EXPECT_EQ(s.playback.timerOwnerPid, static_cast<uint32_t>(getpid()));
+        EXPECT_NE(s.timerId, 0);
+    });
+    fire(2);
+    EXPECT_EQ(steps(), postedSequence({played(1, 0), played(2, 0)}));
+}
+
+TEST_F(Playback, TempoChangeFromAnotherProcessRestartsTheHostsTimer) {
+    vnStartPlay();
+    fire(3);
+    uint16_t before = 0;
+    withState([&](State& s) { before = s.timerId; });
+    clearPosted();
+    EXPECT_TRUE(runInChild([] { vnSetTempo(0, 200); }));
+    EXPECT_EQ(posted(),
+              postedSequence(
+                  {{"vnm_STOPPLAY", 0, 0}, {"vnm_STARTPLAY", 0, 0}, {"vnm_SETTEMPO", 0, 200}}));
+    withState([&](State& s) {
+        EXPECT_EQ(s.playback.clockPeriodMs, 200u);
+        EXPECT_NE(s.timerId, before);
+    });
+    fire();
+    EXPECT_EQ(steps(), postedSequence({played(1, 0)}));
+}
+
+TEST_F(Playback, HostThatCannotMakeTheTimerOfAnotherProcessesStartStopsIt) {
+    platform::failNextTimerStart();
+    EXPECT_TRUE(runInChild([] {
+        vnStartPlay();
+        EXPECT_FALSE(vnIsTheNukPlaying());  // the host has answered before the call returns
+    }));
+    EXPECT_EQ(posted(), postedSequence({{"vnm_STARTPLAY", 0, 0}, {"vnm_STOPPLAY", 0, 0}}));
+    EXPECT_FALSE(vnIsTheNukPlaying());
+}
+
+TEST_F(Playback, StartAndStopOfAnotherProcessSendThroughTheHostInOrder) {
+    withState([](State& s) { track(s, 0).Voice = 5; });
+    EXPECT_TRUE(runInChild([] {
+        vnStartPlay();
+        vnStopPlay();
+    }));
+    std::vector<Sent> expected = {{0, {0xC0, 5}}};
+    for (int n = 0; n < 128; ++n) expected.push_back({0, {0x80, static_cast<uint8_t>(n), 0}});
+    EXPECT_EQ(takeSent(), expected);
+}
+
+// Waits for the next message posted to this process (at most a minute, a bound against a timer
+// that never fires, so that a loaded machine cannot fail the test).
+std::optional<platform::Message> nextMessage() {
+    platform::Message m{};
+    if (!platform::MessageQueue::wait(m, 60000)) return std::nullopt;
+    return m;
+}
+
 TEST_F(Playback, RealTimerPlaysEveryStepInOrder) {
     platform::setManualTimers(false);
     lengths({{0, 4}});
     vnSetTempo(0, 24);
     clearPosted();
     vnStartPlay();
-    // Plays until 100 steps have come in (2.4 s); the generous limit only guards
-    // against a timer that never fires, so a loaded machine cannot fail the test.
+    // Plays until 100 steps have come in (2.4 s).
     std::vector<Posted> all;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto playedCount = [&] {
-        return std::count_if(all.begin(), all.end(),
-                             [](const Posted& p) { return p.name == "vnm_PLAYEDSTEP"; });
-    };
-    while (playedCount() < 100 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const Posted& p : posted()) all.push_back(p);
+    int playedCount = 0;
+    while (playedCount < 100) {
+        const std::optional<platform::Message> m = nextMessage();
+        ASSERT_TRUE(m) << "no step came for a minute";
+        if (m->window != window()) continue;
+        all.push_back(Posted{messageName(m->message), m->wParam, m->lParam});
+        playedCount += all.back().name == "vnm_PLAYEDSTEP";
     }
     vnStopPlay();
     platform::setManualTimers(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Whatever a step posted came before the stop's own message: it is all in the queue.
     for (const Posted& p : posted()) all.push_back(p);
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all.front(), (Posted{"vnm_STARTPLAY", 0, 0}));
@@ -440,6 +541,33 @@ TEST_F(Playback, RealTimerPlaysEveryStepInOrder) {
         ++stepsPlayed;
     }
     EXPECT_GE(stepsPlayed, 100);
+}
+
+// A timer of the test's own with the playback's period: once it has fired a few times, a timer
+// of the playback that still ran would have played too.
+void waitForPeriods(uint32_t periodMs, int periods) {
+    struct Witness {
+        std::mutex mutex;
+        std::condition_variable fired;
+        int count = 0;
+    } witness;
+    const uint16_t id = platform::startPeriodicTimer(
+        periodMs, 2,
+        [](uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+            auto* w = reinterpret_cast<Witness*>(user);
+            std::lock_guard<std::mutex> guard(w->mutex);
+            ++w->count;
+            w->fired.notify_all();
+        },
+        reinterpret_cast<uintptr_t>(&witness));
+    ASSERT_NE(id, 0);
+    {
+        std::unique_lock<std::mutex> lock(witness.mutex);
+        witness.fired.wait_for(lock, std::chrono::minutes(1),
+                               [&] { return witness.count >= periods; });
+    }
+    platform::stopPeriodicTimer(id);
+    EXPECT_GE(witness.count, periods);
 }
 
 TEST_F(Playback, StartsStopsAndTempoChangesFromManyThreadsEndStopped) {
@@ -459,17 +587,23 @@ TEST_F(Playback, StartsStopsAndTempoChangesFromManyThreadsEndStopped) {
         for (int i = 0; i < 200; ++i) vnDoMidi(0, static_cast<uint8_t>(i % 32 + 1));
     });
     for (std::thread& t : threads) t.join();
+    clearPosted();
     vnStartPlay();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Plays a step, so that the last start's timer is known to run.
+    for (bool stepped = false; !stepped;) {
+        const std::optional<platform::Message> m = nextMessage();
+        ASSERT_TRUE(m) << "no step came for a minute";
+        stepped = messageName(m->message) == "vnm_PLAYEDSTEP";
+    }
     vnStopPlay();
-    platform::setManualTimers(true);
     EXPECT_FALSE(vnIsTheNukPlaying());
     withState([](State& s) {
         EXPECT_FALSE(s.playback.pendingExists);
         EXPECT_EQ(s.timerId, 0);
     });
     clearPosted();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    waitForPeriods(24, 4);
+    platform::setManualTimers(true);
     EXPECT_TRUE(steps().empty());  // no timer of the stopped playbacks plays on
 }
 

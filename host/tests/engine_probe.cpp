@@ -24,6 +24,9 @@
 //   type T / settype T V       vnGetTrkType / vnSetTrkType ("type T VALUE", "done settype R")
 //   usemsb T / setusemsb T V   vnGetUseMSB / vnSetUseMSB ("usemsb T VALUE", "done setusemsb")
 //   songgrid T FROM N prints "songgrid T FROM V1 V2 ... VN": N song cells of track T
+//   inited            prints "inited FLAG"
+//   start, stop       vnStartPlay, vnStopPlay; print "done start", "done stop"
+//   tempo P MS        vnSetTempo
 //   hammer            calls heavy exports without end (to be killed)
 //   makesong F N X    a song of N tracks named X0, X1, ..., every cell set, saved to file F
 //   savetemplate F    vnSaveTemplate
@@ -297,6 +300,17 @@ bool runCommand(const std::string& line) {
         say("tracks " + std::to_string(vnTrkCount()));
     } else if (cmd == "playing") {
         say("playing " + std::to_string(vnIsTheNukPlaying()));
+    } else if (cmd == "inited") {
+        say("inited " + std::to_string(vnMidiInited()));
+    } else if (cmd == "start") {
+        vnStartPlay();
+        say("done start");
+    } else if (cmd == "stop") {
+        vnStopPlay();
+        say("done stop");
+    } else if (cmd == "tempo" && in >> a >> b) {
+        vnSetTempo(static_cast<uint16_t>(a), static_cast<uint16_t>(b));
+        say("done tempo");
     } else if (cmd == "hammer") {
         hammer();
     } else if (cmd == "makesong" && in >> name >> a >> prefix) {

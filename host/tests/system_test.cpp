@@ -365,6 +365,68 @@ TEST_F(HostSystemTest, EditorsKilledInsideStructuralEditsLeaveTheSongWhole) {
         << "host stopped playing";
 }
 
+// Waits for the host to play a step after its line `from`.
+bool hostPlaysOn(ChildProcess& host, std::size_t from) {
+    const std::string played =
+        "message " + std::to_string(platform::registerMessage("vnm_PLAYEDSTEP")) + " ";
+    return host
+        .waitForLine([&](const std::string& s) { return startsWith(s, played); }, kWait, from)
+        .has_value();
+}
+
+// The host owns the clock: a client's start, tempo change and stop are carried out by the
+// host's timer, and playback that a client started goes on when the client has gone.
+TEST_F(HostSystemTest, ClientsStartTempoAndStopAreCarriedOutByTheHostsClock) {
+    auto host = startHost({"--messages"});
+    auto a = startClient();
+    ask(*a, "setstep 0 0 1 1", "done setstep");
+    ask(*a, "start", "done start");
+    EXPECT_EQ(ask(*a, "playing", "playing "), "playing 1");
+    EXPECT_TRUE(hostPlaysOn(*host, 0)) << dump(*host);
+    const int setTempo = platform::registerMessage("vnm_SETTEMPO");
+    ask(*a, "tempo 0 30", "done tempo");
+    EXPECT_TRUE(hostGot(*host, setTempo, 0, 30)) << dump(*host);
+
+    a->send("quit");
+    EXPECT_EQ(a->wait(kWait), 0);
+    const std::size_t afterExit = host->lineCount();
+    const auto logAtExit = midiLogSize();
+    EXPECT_TRUE(hostPlaysOn(*host, afterExit)) << "playback ended with the client";
+    for (int i = 0; i < 300 && midiLogSize() <= logAtExit; ++i)
+        std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_GT(midiLogSize(), logAtExit) << "no MIDI output from the host's devices";
+
+    auto b = startClient();
+    EXPECT_EQ(ask(*b, "playing", "playing "), "playing 1");
+    const int stopPlay = platform::registerMessage("vnm_STOPPLAY");
+    const std::size_t beforeStop = host->lineCount();
+    ask(*b, "stop", "done stop");
+    EXPECT_TRUE(hostGot(*host, stopPlay, 0, 0, beforeStop)) << dump(*host);
+    EXPECT_EQ(ask(*b, "playing", "playing "), "playing 0");
+}
+
+TEST_F(HostSystemTest, ClientKilledWhilePlayingLeavesTheHostPlaying) {
+    auto host = startHost({"--messages"});
+    auto a = startClient();
+    ask(*a, "start", "done start");
+    a->signal(SIGKILL);
+    EXPECT_EQ(a->wait(kWait), 128 + SIGKILL);
+    EXPECT_TRUE(hostPlaysOn(*host, host->lineCount())) << "playback ended with the client";
+    auto b = startClient();
+    EXPECT_EQ(ask(*b, "playing", "playing "), "playing 1");
+}
+
+TEST_F(HostSystemTest, AfterTheHostIsKilledClientsSeeNoEngineRunning) {
+    auto host = startHost({"--play"});
+    auto client = startClient();
+    EXPECT_EQ(ask(*client, "inited", "inited "), "inited 1");
+    EXPECT_EQ(ask(*client, "playing", "playing "), "playing 1");
+    host->signal(SIGKILL);
+    EXPECT_EQ(host->wait(kWait), 128 + SIGKILL);
+    EXPECT_EQ(ask(*client, "inited", "inited "), "inited 0");
+    EXPECT_EQ(ask(*client, "playing", "playing "), "playing 0");
+}
+
 TEST_F(HostSystemTest, SecondHostInTheSameSessionIsRefused) {
     auto host = startHost({"--play"});
     auto client = startClient();

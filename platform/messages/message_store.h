@@ -6,13 +6,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/core/shm_ring.h"
 #include "platform/messages/messages.h"
 #include "platform/shared_state/shared_mutex.h"
 
 namespace vn::platform::messages {
 
 // Changed whenever the layout or the ring format changes, so stores of other builds refuse.
-constexpr uint32_t kStoreMagic = 0x564E4D34;  // "VNM4"
+constexpr uint32_t kStoreMagic = 0x564E4D35;  // "VNM5"
 constexpr uint16_t kFirstAtom = 0xC000;
 constexpr int kAtomCapacity = 4096;
 constexpr int kWindowCount = 65536;  // indexed by handle; 0 is never used
@@ -27,33 +28,27 @@ struct Atom {
     char name[255];
 };
 
-struct Cell {
-    // Less the cell's index: the position + 1 when the message is ready to be read, the
-    // position + capacity once it has been read.
-    std::atomic<uint32_t> seq;
-    Message msg;
-};
-static_assert(sizeof(Cell) == 16);
+using MessageRing = ShmRing<Message, kQueueCapacity>;
+static_assert(sizeof(MessageRing::Cell) == 16);
 
-// A bounded multi-producer, single-consumer ring: posters claim a cell by advancing tail and
-// never wait; the owner reads at head.
+// One process's queue. Its ring's overflow count is the queue's; its overflowed flag tells the
+// reader that a post found no room.
 struct Queue {
     std::atomic<uint64_t> owner;  // pid | generation << 32; 0 while free
     uint32_t generation;          // changed under the store mutex on every claim
-    alignas(64) std::atomic<uint32_t> tail;
-    std::atomic<uint64_t> overflow;
-    alignas(64) uint32_t head;
     // 1 while a wake-up has been sent and the reader has not yet found the queue empty.
     std::atomic<uint32_t> wakePending;
     // Windows that lost messages to a full ring, each with the message that tells its reader
     // to re-read (window << 16 | message); taken by the reader once the ring is empty.
     std::atomic<uint32_t> refresh[kRefreshSlots];
-    alignas(64) Cell cells[kQueueCapacity];
+    MessageRing ring;
 
-    // Starts the ring over for a new owner, dropping what is left in it.
-    void reset();
-    bool push(const Message& m);
-    bool pop(Message& out);
+    // Starts the ring over for a new owner, dropping what is left in it (also what a poster
+    // that died half-way left unfinished).
+    void reset() {
+        ring.reset();
+        wakePending.store(0, std::memory_order_release);
+    }
 };
 
 struct Store {

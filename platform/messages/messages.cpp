@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,9 @@ using messages::Store;
 
 enum : uint32_t { kFresh = 0, kInitialising = 1, kReady = 2 };
 
+// How long a claimed cell may stay unposted before the reader takes its poster for dead.
+constexpr std::chrono::milliseconds kPosterStallLimit{1000};
+
 // This process's view of one session's store.
 struct Attachment {
     std::string session;
@@ -61,6 +65,7 @@ struct Local {
     // attaches (which may wait for another process) never holds up the timer or input threads.
     std::atomic<Attachment*> published{nullptr};
     std::atomic<int> sendFd{-1};
+    RingStallWatch stallWatch{kPosterStallLimit};  // under readMutex
 };
 
 // Never destroyed: timer and input threads may still post while the process exits.
@@ -103,7 +108,7 @@ std::size_t queueOffset(int slot) {
 std::vector<SharedSegment::Range> storeBacking() {
     std::vector<SharedSegment::Range> ranges{{0, offsetof(Store, queues)}};
     for (int i = 0; i < kQueueSlots; ++i)
-        ranges.push_back({queueOffset(i), offsetof(Queue, cells)});
+        ranges.push_back({queueOffset(i), offsetof(Queue, ring) + offsetof(messages::MessageRing, cells)});
     return ranges;
 }
 
@@ -472,7 +477,7 @@ PostResult pushMessage(Attachment& a, const Message& m, uint16_t refresh, Queue*
     *woken = nullptr;
     Queue* q = queueOf(*a.store, m.window, owner);
     if (!q) return PostResult::Gone;
-    if (q->push(m)) {
+    if (q->ring.push(m)) {
         *woken = q;
         return PostResult::Posted;
     }
@@ -537,15 +542,32 @@ bool MessageQueue::peek(Message& out) {
     Local& l = local();
     std::lock_guard<std::mutex> guard(l.readMutex);
     Queue& q = a->store->queues[a->slot];
-    if (q.pop(out) || takeRefresh(q, out)) return true;
+    if (q.ring.pop(out) || takeRefresh(q, out)) return true;
     // Empty: take the wake-ups, then look once more, so that a message (or a refresh) posted
     // meanwhile either is taken now or finds wakePending clear and sends a fresh wake-up.
     char buffer[64];
     while (recv(a->readFd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
     }
     q.wakePending.store(0);
-    return q.pop(out) || takeRefresh(q, out);
+    if (q.ring.pop(out) || takeRefresh(q, out)) return true;
+    // A poster that died between claiming its cell and posting it would hold up everything
+    // behind it: once it has kept the queue waiting long enough, its cell is skipped.
+    return l.stallWatch.skipIfStalled(q.ring) && q.ring.pop(out);
 }
+
+namespace {
+
+// While a claimed cell is waited for, a waiting reader looks again within the stall limit,
+// also when no further post wakes it.
+int boundedByStall(int remainingMs) {
+    Local& l = local();
+    std::lock_guard<std::mutex> guard(l.readMutex);
+    if (!l.stallWatch.watching()) return remainingMs;
+    const int limit = static_cast<int>(l.stallWatch.limit().count()) + 1;
+    return remainingMs < 0 ? limit : std::min(remainingMs, limit);
+}
+
+}  // namespace
 
 bool MessageQueue::wait(Message& out, int timeoutMs) {
     const uint64_t start = monotonicMicros();
@@ -560,15 +582,21 @@ bool MessageQueue::wait(Message& out, int timeoutMs) {
             remaining = timeoutMs - static_cast<int>(elapsedMs);
         }
         pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, remaining);
-        if (r == 0) return peek(out);
+        int r = poll(&p, 1, boundedByStall(remaining));
+        if (r == 0) {
+            if (peek(out)) return true;
+            if (timeoutMs >= 0 &&
+                (monotonicMicros() - start) / 1000 >= static_cast<uint64_t>(timeoutMs))
+                return false;
+            continue;
+        }
         if (r < 0 && errno != EINTR) return false;
     }
 }
 
 uint64_t MessageQueue::overflowCount() {
     Attachment* a = attachWithQueue();
-    return a ? a->store->queues[a->slot].overflow.load() : 0;
+    return a ? a->store->queues[a->slot].ring.overflow.load() : 0;
 }
 
 void setMessageHook(MessageHook hook) {

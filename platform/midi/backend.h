@@ -12,15 +12,25 @@
 namespace vn::platform::midi {
 
 class OutputPort {
-public:
+  public:
     virtual ~OutputPort() = default;
     virtual unsigned sendShort(uint32_t message) = 0;
+    // A run of short messages, in order (one step of playback); a port that can hand them
+    // over at once does so. The first error, or kNoError.
+    virtual unsigned sendShorts(const uint32_t* messages, std::size_t count) {
+        unsigned result = kNoError;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned error = sendShort(messages[i]);
+            if (result == kNoError) result = error;
+        }
+        return result;
+    }
     virtual unsigned sendLong(const uint8_t* data, std::size_t length) = 0;
     virtual unsigned reset() = 0;  // ends every sounding note
 };
 
 class InputPort {
-public:
+  public:
     virtual ~InputPort() = default;
     virtual unsigned start() = 0;
     virtual unsigned stop() = 0;
@@ -31,7 +41,7 @@ public:
 using InputSink = void (*)(void* context, const InputEvent& event);
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual std::vector<std::string> outputNames() = 0;
     virtual std::vector<std::string> inputNames() = 0;
@@ -42,6 +52,9 @@ public:
     // True when a device lives in the one process of the session that opened it, which the
     // other processes reach by forwarding (the built-in synthesizer).
     virtual bool processOwned() const { return false; }
+    // After a batch of sends: a backend that gathers what its ports were sent (a log) writes
+    // it now, at once.
+    virtual void flush() {}
 };
 
 // The built-in synthesizer backend (one output, "vexlorNUK Synth"); null when it cannot run.

@@ -4,8 +4,10 @@
 // and the sends of the other processes are forwarded to it.
 #include "platform/midi/midi_devices.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -260,7 +262,44 @@ unsigned sendShort(unsigned device, uint32_t message) {
     std::lock_guard<std::mutex> guard(l.mutex);
     unsigned error = kNoError;
     OutputPort* port = outputPort(scanned(), device, &error);
-    return port ? port->sendShort(message) : error;
+    if (!port) return error;
+    error = port->sendShort(message);
+    l.outputs[device].backend->flush();
+    return error;
+}
+
+unsigned sendShorts(const DeviceMessage* messages, std::size_t count) {
+    Layer& l = layer();
+    std::lock_guard<std::mutex> guard(l.mutex);
+    scanned();
+    unsigned result = kNoError;
+    Backend* touched[4] = {};
+    std::size_t touchedCount = 0;
+    uint32_t run[256];
+    for (std::size_t at = 0; at < count;) {
+        const uint32_t device = messages[at].device;
+        std::size_t n = 0;
+        while (at + n < count && messages[at + n].device == device && n < std::size(run)) {
+            run[n] = messages[at + n].message;
+            ++n;
+        }
+        at += n;
+        unsigned error = kNoError;
+        if (OutputPort* port = outputPort(l, device, &error)) {
+            error = port->sendShorts(run, n);
+            Backend* backend = l.outputs[device].backend;
+            if (std::find(touched, touched + touchedCount, backend) == touched + touchedCount) {
+                if (touchedCount == std::size(touched)) {
+                    for (Backend* b : touched) b->flush();
+                    touchedCount = 0;
+                }
+                touched[touchedCount++] = backend;
+            }
+        }
+        if (result == kNoError) result = error;
+    }
+    for (std::size_t i = 0; i < touchedCount; ++i) touched[i]->flush();
+    return result;
 }
 
 unsigned sendLong(unsigned device, const uint8_t* data, std::size_t length) {
@@ -269,7 +308,10 @@ unsigned sendLong(unsigned device, const uint8_t* data, std::size_t length) {
     std::lock_guard<std::mutex> guard(l.mutex);
     unsigned error = kNoError;
     OutputPort* port = outputPort(scanned(), device, &error);
-    return port ? port->sendLong(data, length) : error;
+    if (!port) return error;
+    error = port->sendLong(data, length);
+    l.outputs[device].backend->flush();
+    return error;
 }
 
 unsigned openInput(unsigned device, InputCallback callback, uintptr_t instance) {

@@ -12,14 +12,14 @@
 namespace vn::platform::midi {
 
 constexpr unsigned kNoError = 0;
-constexpr unsigned kErrBadDevice = 2;       // device index out of range
-constexpr unsigned kErrAllocated = 4;       // device already in use
-constexpr unsigned kErrInvalidHandle = 5;   // device not open
-constexpr unsigned kErrNoDriver = 6;        // no driver present
+constexpr unsigned kErrBadDevice = 2;      // device index out of range
+constexpr unsigned kErrAllocated = 4;      // device already in use
+constexpr unsigned kErrInvalidHandle = 5;  // device not open
+constexpr unsigned kErrNoDriver = 6;       // no driver present
 constexpr unsigned kErrNoMemory = 7;
 constexpr unsigned kErrNotSupported = 8;
 constexpr unsigned kErrInvalidParam = 11;
-constexpr unsigned kErrStillPlaying = 65;   // long message still playing
+constexpr unsigned kErrStillPlaying = 65;  // long message still playing
 constexpr unsigned kErrNotReady = 67;
 
 unsigned outputCount();
@@ -47,6 +47,15 @@ unsigned openOutput(unsigned device);
 unsigned closeOutput(unsigned device);
 unsigned resetOutput(unsigned device);  // ends every sounding note
 unsigned sendShort(unsigned device, uint32_t message);
+// A short message for a device.
+struct DeviceMessage {
+    uint32_t device;
+    uint32_t message;
+};
+// Sends the messages in order (one step of playback): each run of messages to one device goes
+// to it at once, and what a backend gathers (a log) is written once at the end. The first
+// error, or kNoError.
+unsigned sendShorts(const DeviceMessage* messages, std::size_t count);
 // Sends a long message and returns when it has been handed to the device.
 unsigned sendLong(unsigned device, const uint8_t* data, std::size_t length);
 

@@ -1,6 +1,7 @@
 #include "platform/messages/messages.h"
 
 #include <gtest/gtest.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,6 +32,18 @@ namespace vn::platform {
 namespace {
 
 using test::PeerProcess;
+
+// Waits (up to a minute) until another thread waits for the mutex this thread holds: the lock
+// word of a robust mutex then carries the waiters bit beside the holder's thread id.
+bool waitUntilContended(SharedMutex& mutex) {
+    const auto* word = reinterpret_cast<const std::atomic<uint32_t>*>(&mutex);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (word->load() & FUTEX_WAITERS) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
 
 // Takes messages until `count` of `message` have come (or nothing comes for a minute).
 std::vector<Message> takeMessages(uint16_t message, std::size_t count) {
@@ -308,21 +322,17 @@ TEST(Messages, PostingGoesOnWhileAnotherThreadWaitsForTheSessionTables) {
     // claims its queue, waits for them.
     store.mutex.lock();
     std::thread claimer([] { createWindow(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::atomic<bool> done{false}, posted{false};
-    std::thread poster([&] {
-        posted = postMessage(window, message, 0, 0);
-        done = true;
-    });
+    ASSERT_TRUE(waitUntilContended(store.mutex)) << "the claimer never waited for the tables";
+    std::promise<bool> posted;
+    std::future<bool> done = posted.get_future();
+    std::thread poster([&] { posted.set_value(postMessage(window, message, 0, 0)); });
     // Only a poster that waits never comes back while the tables are held.
-    for (int i = 0; i < 60000 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const bool doneWhileHeld = done;
+    const bool doneWhileHeld = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     store.mutex.unlock();
     poster.join();
     claimer.join();
     EXPECT_TRUE(doneWhileHeld);
-    EXPECT_TRUE(posted);
+    EXPECT_TRUE(done.get());
     EXPECT_EQ(receiver.readLine(), "received 1 inorder");
 }
 
@@ -335,13 +345,14 @@ TEST(Messages, PostIntoARingLeftInconsistentIsDroppedNotSpunOn) {
     auto mapping = SharedSegment::open("messages", sizeof(messages::Store));
     ASSERT_NE(mapping, nullptr);
     auto& store = *static_cast<messages::Store*>(mapping->data());
-    messages::Queue& queue = store.queues[messages::windowSlot(store.windows[window].load())];
+    messages::MessageRing& queue =
+        store.queues[messages::windowSlot(store.windows[window].load())].ring;
     // The cell at the tail reads as written while the tail has not moved, as in a ring left by
     // a process of another build under the same name.
     const uint32_t tail = queue.tail.load();
-    std::atomic<uint32_t>& seq = queue.cells[tail & (messages::kQueueCapacity - 1)].seq;
+    std::atomic<uint32_t>& seq = queue.cells[tail & messages::MessageRing::kMask].seq;
     const uint32_t saved = seq.load();
-    seq.store(tail + 1 - (tail & (messages::kQueueCapacity - 1)));
+    seq.store(tail + 1 - (tail & messages::MessageRing::kMask));
     const uint64_t before = MessageQueue::overflowCount();
     EXPECT_FALSE(postMessage(window, 0xC201, 0, 1));
     EXPECT_EQ(MessageQueue::overflowCount() - before, 1u);

@@ -1,5 +1,3 @@
-#include "platform/midi/midi_devices.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 
 #include "platform/midi/backend.h"
 #include "platform/midi/loopback/loopback.h"
+#include "platform/midi/midi_devices.h"
 
 namespace vn::platform::midi {
 namespace {
@@ -43,7 +42,7 @@ void onInput(unsigned device, uintptr_t instance, const InputEvent& event) {
 
 // Loopback devices with a log file in a folder of their own.
 class Loopback : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vn-midi-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -114,6 +113,54 @@ TEST_F(Loopback, OutputIsRecordedAndLoggedOneLinePerMessage) {
     EXPECT_EQ(sent[3].bytes, std::vector<uint8_t>(sysex, sysex + sizeof sysex));
 }
 
+TEST_F(Loopback, BatchKeepsItsOrderAcrossDevicesInRecordAndLog) {
+    const std::vector<DeviceMessage> batch = {
+        {0, 0x643C90}, {1, 0xF8}, {0, 0x003C90}, {2, 0x05C9}, {1, 0x0740B0}, {0, 0x003C80},
+    };
+    EXPECT_EQ(sendShorts(batch.data(), batch.size()), kNoError);
+    const std::vector<std::string> bytes = {"90 3c 64", "f8",       "90 3c 00",
+                                            "c9 05",    "b0 40 07", "80 3c 00"};
+    const std::vector<std::string> lines = logLines();
+    const std::vector<loopback::SentMessage> sent = loopback::sent();
+    ASSERT_EQ(lines.size(), batch.size());
+    ASSERT_EQ(sent.size(), batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(sent[i].device, batch[i].device) << i;
+        const std::string tail = " out " + std::to_string(batch[i].device) + " " + bytes[i];
+        EXPECT_EQ(lines[i], std::to_string(sent[i].micros) + tail);
+    }
+}
+
+// A long playback keeps the record's memory: the oldest messages make room; the log has all.
+TEST_F(Loopback, RecordKeepsTheLastMessagesOnlyAndTheLogKeepsAll) {
+    constexpr std::size_t kExtra = 1000;
+    const std::size_t total = loopback::kSentCapacity + kExtra;
+    const auto message = [](std::size_t i) {
+        return static_cast<uint32_t>(0x90 | (i % 128) << 8 | (i / 128 % 128) << 16);
+    };
+    std::vector<DeviceMessage> batch;
+    for (std::size_t i = 0; i < total; ++i) {
+        batch.push_back({0, message(i)});
+        if (batch.size() == 512 || i + 1 == total) {
+            ASSERT_EQ(sendShorts(batch.data(), batch.size()), kNoError);
+            batch.clear();
+        }
+    }
+    const std::vector<loopback::SentMessage> sent = loopback::sent();
+    ASSERT_EQ(sent.size(), loopback::kSentCapacity);
+    EXPECT_EQ(loopback::sentOverwritten(), kExtra);
+    const auto bytesOf = [](uint32_t m) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8),
+                                    static_cast<uint8_t>(m >> 16)};
+    };
+    EXPECT_EQ(sent.front().bytes, bytesOf(message(kExtra)));
+    EXPECT_EQ(sent.back().bytes, bytesOf(message(total - 1)));
+    EXPECT_EQ(logLines().size(), total);
+    loopback::clearSent();
+    EXPECT_TRUE(loopback::sent().empty());
+    EXPECT_EQ(loopback::sentOverwritten(), 0u);
+}
+
 TEST_F(Loopback, SendOpensTheDeviceForThisProcessFirst) {
     EXPECT_EQ(sendShort(2, 0x80 + 256 * 60), kNoError);
     ASSERT_EQ(loopback::sent().size(), 1u);
@@ -162,7 +209,9 @@ TEST_F(Loopback, LinesWrittenToTheInputFifoReachTheCallback) {
     ASSERT_EQ(startInput(0), kNoError);
     {
         std::ofstream out(fifo);
-        out << "0 b3 07 64\n" << "0 zz\n" << "0 90 3C 7f\n";
+        out << "0 b3 07 64\n"
+            << "0 zz\n"
+            << "0 90 3C 7f\n";
     }
     std::unique_lock<std::mutex> lock(gReceived.mutex);
     gReceived.changed.wait_for(lock, std::chrono::minutes(2),
@@ -194,9 +243,9 @@ TEST_F(Loopback, LinesAppendedToAnInputFileReachTheCallback) {
 TEST(MidiErrors, UnknownNumberIsOutOfRange) {
     EXPECT_EQ(errorText(9999), "Specified error number is out of range");
     EXPECT_EQ(errorText(64), "Specified error number is out of range");
-    for (unsigned known : {kErrBadDevice, kErrAllocated, kErrInvalidHandle, kErrNoDriver,
-                           kErrNoMemory, kErrNotSupported, kErrInvalidParam, kErrStillPlaying,
-                           kErrNotReady}) {
+    for (unsigned known :
+         {kErrBadDevice, kErrAllocated, kErrInvalidHandle, kErrNoDriver, kErrNoMemory,
+          kErrNotSupported, kErrInvalidParam, kErrStillPlaying, kErrNotReady}) {
         EXPECT_FALSE(errorText(known).empty());
         EXPECT_NE(errorText(known), "Specified error number is out of range") << known;
     }

@@ -27,10 +27,10 @@
 #include "platform/midi/backend.h"
 #include "platform/midi/midi_devices.h"
 #include "platform/midi/synth/synth_backend.h"
-#include "platform/midi/synth/wav_file.h"
 #include "platform/shared_state/session.h"
 #include "platform/tests/support/peer_process.h"
 #include "platform/tests/support/test_env.h"
+#include "platform/tests/support/wav_reader.h"
 #include "tests/support/test_session.h"
 
 extern char** environ;
@@ -39,38 +39,34 @@ namespace vn::platform::midi {
 namespace {
 
 using namespace std::chrono_literals;
-using vn::platform::test::ScopedEnv;
-using vn::platform::test::shortMessage;
-using vn::platform::test::TempFolder;
 using synth::ForwardEntry;
 using synth::ForwardRing;
 using synth::kForwardCapacity;
 using synth::kForwardLongMax;
+using vn::platform::test::ScopedEnv;
+using vn::platform::test::shortMessage;
+using vn::platform::test::TempFolder;
 
-// The owner process is this program again, running only the peer test below.
-constexpr const char* kPeerSessionVariable = "VN_SYNTH_FORWARD_SESSION";
-constexpr const char* kPeerPrefix = "peer: ";
+constexpr const char* kPeerPrefix = "peer: ";   // what the owner peer says begins so
 constexpr unsigned kSynthDevice = 0;            // the synthesizer comes first
 constexpr std::size_t kWindow = 44100 * 2 / 5;  // 0.2 s of stereo samples
-
-
 
 std::string readText(const std::string& path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double tailRms(const synth::WavContents& wav) {
+double tailRms(const test::WavContents& wav) {
     if (wav.samples.size() < kWindow) return 0.0;
-    return synth::rmsOf(wav.samples.data() + wav.samples.size() - kWindow, kWindow);
+    return test::rmsOf(wav.samples.data() + wav.samples.size() - kWindow, kWindow);
 }
 
 // Polls the growing file; the bound is only there so that a broken path fails the test.
 bool waitForWav(const std::string& path,
-                const std::function<bool(const synth::WavContents&)>& ready) {
+                const std::function<bool(const test::WavContents&)>& ready) {
     const auto giveUp = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < giveUp) {
-        if (ready(synth::readWav(path))) return true;
+        if (ready(test::readWav(path))) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -114,7 +110,7 @@ TEST(SynthForwardRing, EntriesArriveInOrderWithTheirBytes) {
     for (uint32_t round = 0; round < 3 * kForwardCapacity / posts.size() + 1; ++round) {
         for (const Post& p : posts) ASSERT_TRUE(push(*ring, p));
         for (const Post& p : posts) {
-            ASSERT_TRUE(ring->pop(*entry)) << round;
+            ASSERT_TRUE(ring->ring.pop(*entry)) << round;
             EXPECT_EQ(entry->kind, p.kind);
             if (p.kind == ForwardEntry::Short) {
                 EXPECT_EQ(entry->message, p.message);
@@ -122,10 +118,10 @@ TEST(SynthForwardRing, EntriesArriveInOrderWithTheirBytes) {
             ASSERT_EQ(entry->length, p.data.size());
             EXPECT_EQ(std::vector<uint8_t>(entry->data, entry->data + entry->length), p.data);
         }
-        EXPECT_FALSE(ring->pop(*entry));
-        EXPECT_TRUE(ring->empty());
+        EXPECT_FALSE(ring->ring.pop(*entry));
+        EXPECT_TRUE(ring->ring.empty());
     }
-    EXPECT_EQ(ring->overflow.load(), 0u);
+    EXPECT_EQ(ring->ring.overflow.load(), 0u);
 }
 
 TEST(SynthForwardRing, WhatDoesNotFitIsDroppedAndCounted) {
@@ -133,87 +129,37 @@ TEST(SynthForwardRing, WhatDoesNotFitIsDroppedAndCounted) {
     const std::vector<uint8_t> tooLong(kForwardLongMax + 1, 0x40);
     EXPECT_FALSE(ring->push(ForwardEntry::Long, 0, tooLong.data(), tooLong.size()));
     EXPECT_EQ(ring->tooLong.load(), 1u);
-    EXPECT_TRUE(ring->empty());
+    EXPECT_TRUE(ring->ring.empty());
 
     for (uint32_t i = 0; i < kForwardCapacity; ++i)
         ASSERT_TRUE(ring->push(ForwardEntry::Short, i, nullptr, 0)) << i;
     EXPECT_FALSE(ring->push(ForwardEntry::Short, 9999, nullptr, 0));
-    EXPECT_FALSE(ring->push(ForwardEntry::Short, 9999, nullptr, 0));
-    EXPECT_EQ(ring->overflow.load(), 2u);
-
-    // Once one is read there is room again, and nothing that was kept is lost.
+    EXPECT_EQ(ring->ring.overflow.load(), 1u);
     auto entry = std::make_unique<ForwardEntry>();
-    ASSERT_TRUE(ring->pop(*entry));
-    EXPECT_EQ(entry->message, 0u);
-    EXPECT_TRUE(ring->push(ForwardEntry::Short, kForwardCapacity, nullptr, 0));
-    for (uint32_t i = 1; i <= kForwardCapacity; ++i) {
-        ASSERT_TRUE(ring->pop(*entry));
+    for (uint32_t i = 0; i < kForwardCapacity; ++i) {
+        ASSERT_TRUE(ring->ring.pop(*entry));
         EXPECT_EQ(entry->message, i);
     }
-    EXPECT_TRUE(ring->empty());
 }
 
-TEST(SynthForwardRing, ResetAndSkippingDropWhatAnOwnerMustNotPlay) {
-    struct Case {
-        const char* name;
-        std::function<void(ForwardRing&)> leave;  // what is left behind
-        std::function<void(ForwardRing&)> mend;   // what the owner does about it
-        uint64_t abandoned;
-    };
-    const std::vector<Case> cases = {
-        {"unread entries of a former owner",
-         [](ForwardRing& r) {
-             for (uint32_t i = 0; i < 5; ++i) r.push(ForwardEntry::Short, i, nullptr, 0);
-         },
-         [](ForwardRing& r) { r.reset(); }, 0},
-        {"a poster that died after claiming a cell", [](ForwardRing& r) { r.tail.fetch_add(1); },
-         [](ForwardRing& r) { r.skipStalled(); }, 1},
-        {"a claimed cell before posted ones",
-         [](ForwardRing& r) {
-             r.tail.fetch_add(1);
-             r.push(ForwardEntry::Short, 7, nullptr, 0);
-         },
-         [](ForwardRing& r) { r.reset(); }, 0},
-    };
-    for (const Case& c : cases) {
-        auto ring = emptyRing();
-        auto entry = std::make_unique<ForwardEntry>();
-        ring->push(ForwardEntry::Short, 100, nullptr, 0);
-        ASSERT_TRUE(ring->pop(*entry));
-        c.leave(*ring);
-        EXPECT_FALSE(ring->empty()) << c.name;
-        c.mend(*ring);
-        EXPECT_TRUE(ring->empty()) << c.name;
-        EXPECT_FALSE(ring->pop(*entry)) << c.name;
-        EXPECT_EQ(ring->abandoned.load(), c.abandoned) << c.name;
-        // The ring goes on as before.
-        for (uint32_t i = 0; i < 2 * kForwardCapacity; ++i) {
-            ASSERT_TRUE(ring->push(ForwardEntry::Short, i, nullptr, 0)) << c.name;
-            ASSERT_TRUE(ring->pop(*entry)) << c.name;
-            ASSERT_EQ(entry->message, i) << c.name;
-        }
-    }
+// A new owner plays nothing that was meant for the one before it. (A poster that stops half-way
+// is the ring's own case: platform/tests/shm_ring_test.cpp.)
+TEST(SynthForwardRing, NewOwnerDropsWhatTheFormerOneLeftUnplayed) {
+    auto ring = emptyRing();
+    auto entry = std::make_unique<ForwardEntry>();
+    for (uint32_t i = 0; i < 5; ++i) ring->push(ForwardEntry::Short, i, nullptr, 0);
+    ring->ring.reset();
+    EXPECT_TRUE(ring->ring.empty());
+    EXPECT_FALSE(ring->ring.pop(*entry));
+    ASSERT_TRUE(ring->push(ForwardEntry::Short, 7, nullptr, 0));
+    ASSERT_TRUE(ring->ring.pop(*entry));
+    EXPECT_EQ(entry->message, 7u);
 }
 
 // ---- across processes ----
 
-// This test program, run as the owner of the synthesizer: it opens the device, says so, keeps
-// it until its standard input ends, closes it and says so.
-TEST(SynthForwardPeer, DISABLED_Owner) {
-    const char* session = std::getenv(kPeerSessionVariable);
-    if (!session) GTEST_SKIP() << "runs only as the peer of another test";
-    ::setenv("VEXLOR_SESSION", session, 1);
-    std::printf("%sopened %u\n", kPeerPrefix, openOutput(kSynthDevice));
-    std::fflush(stdout);
-    char buffer[64];
-    while (::read(0, buffer, sizeof buffer) > 0) {
-    }
-    std::printf("%sclosed %u\n", kPeerPrefix, closeOutput(kSynthDevice));
-    std::fflush(stdout);
-}
-
-// The owner process, with its standard error in a file.
-// The owner: this program again, running only the peer test above, with its own WAV file.
+// The owner: the test peer program, which opens the synthesizer with its own WAV file, says so,
+// keeps it until its standard input ends, closes it and says so.
 std::vector<std::string> ownerEnvironment(const std::string& wav) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -222,7 +168,7 @@ std::vector<std::string> ownerEnvironment(const std::string& wav) {
             env.push_back(entry);
     }
     env.push_back("VEXLOR_SYNTH_WAV=" + wav);
-    env.push_back(std::string(kPeerSessionVariable) + "=" + sessionName());
+    env.push_back("VEXLOR_SESSION=" + sessionName());
     return env;
 }
 
@@ -231,7 +177,7 @@ class OwnerProcess : public vn::platform::test::PeerProcess {
     OwnerProcess(const std::string& wav, const std::string& errors)
         : OwnerProcess(ownerEnvironment(wav), errors) {}
 
-    // The next thing the peer said (its test framework's lines skipped); empty when it ended.
+    // The next thing the peer said; empty when it ended.
     std::string nextSaying() {
         char buffer[512];
         while (output() && std::fgets(buffer, sizeof buffer, output())) {
@@ -246,10 +192,7 @@ class OwnerProcess : public vn::platform::test::PeerProcess {
 
   private:
     OwnerProcess(const std::vector<std::string>& env, const std::string& errors)
-        : PeerProcess(std::filesystem::read_symlink("/proc/self/exe").string(),
-                      {"--gtest_filter=SynthForwardPeer.DISABLED_Owner",
-                       "--gtest_also_run_disabled_tests"},
-                      &env, errors) {}
+        : PeerProcess(vn::test::binDir() + "/vn_platform_peer", {"synth-owner"}, &env, errors) {}
 };
 
 // This process plays the part of a client program: it renders nowhere of its own.
@@ -292,14 +235,14 @@ TEST_F(SynthForward, SendsOfAnotherProcessPlayInTheOwner) {
     const uint8_t chord[] = {0x90, 60, 110, 64, 110, 67, 110};
     EXPECT_EQ(sendLong(kSynthDevice, chord, sizeof chord), kNoError);
     double loud = 0.0;
-    const bool sounded = waitForWav(ownerWav_, [&](const synth::WavContents& wav) {
+    const bool sounded = waitForWav(ownerWav_, [&](const test::WavContents& wav) {
         loud = tailRms(wav);
         return loud > 0.01;
     });
 
     EXPECT_EQ(resetOutput(kSynthDevice), kNoError);
-    const std::size_t atReset = synth::readWav(ownerWav_).samples.size();
-    EXPECT_TRUE(waitForWav(ownerWav_, [&](const synth::WavContents& wav) {
+    const std::size_t atReset = test::readWav(ownerWav_).samples.size();
+    EXPECT_TRUE(waitForWav(ownerWav_, [&](const test::WavContents& wav) {
         return wav.samples.size() >= atReset + 44100 * 2 * 4 / 5;
     }));
     EXPECT_EQ(closeOutput(kSynthDevice), kNoError);
@@ -308,10 +251,10 @@ TEST_F(SynthForward, SendsOfAnotherProcessPlayInTheOwner) {
     ASSERT_TRUE(sounded) << "the owner's file stayed silent";
 
     // 0.6 to 0.8 s after the forwarded reset the organ has stopped.
-    const synth::WavContents wav = synth::readWav(ownerWav_);
+    const test::WavContents wav = test::readWav(ownerWav_);
     const std::size_t from = atReset + 44100 * 2 * 3 / 5;
     ASSERT_GE(wav.samples.size(), from + kWindow);
-    EXPECT_LT(synth::rmsOf(wav.samples.data() + from, kWindow), loud / 20);
+    EXPECT_LT(test::rmsOf(wav.samples.data() + from, kWindow), loud / 20);
 
     owner.closeInput();
     EXPECT_EQ(owner.nextSaying(), "closed 0");

@@ -17,23 +17,22 @@
 #include "platform/midi/synth/synth_backend.h"
 #include "platform/midi/synth/wav_file.h"
 #include "platform/tests/support/test_env.h"
+#include "platform/tests/support/wav_reader.h"
 
 namespace vn::platform::midi {
 namespace {
 
 using namespace std::chrono_literals;
+using test::readWav;
+using test::rmsOf;
+using test::WavContents;
 using vn::platform::test::ScopedEnv;
 using vn::platform::test::shortMessage;
 using vn::platform::test::TempFolder;
-using synth::readWav;
-using synth::rmsOf;
-using synth::WavContents;
 
 constexpr unsigned kRate = 44100;
 constexpr std::size_t kSamplesPerSecond = kRate * 2;  // stereo
 constexpr std::size_t kHeaderBytes = 44;
-
-
 
 double tailRms(const WavContents& wav, std::size_t count) {
     if (wav.samples.size() < count) return 0.0;

@@ -1,13 +1,15 @@
-#include "platform/timer/periodic_timer.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
+#include "platform/core/clock.h"
 #include "platform/tests/support/peer_process.h"
+#include "platform/timer/periodic_timer.h"
 
 namespace vn::platform {
 namespace {
@@ -17,30 +19,51 @@ struct Calls {
     std::atomic<uint32_t> lastId{0};
     std::atomic<bool> stopInside{false};
     std::atomic<bool> stalledOnce{false};
+    std::mutex mutex;
+    std::condition_variable called;
+
+    void add() {
+        std::lock_guard<std::mutex> guard(mutex);
+        ++count;
+        called.notify_all();
+    }
 };
 
 void countCall(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     auto* calls = reinterpret_cast<Calls*>(user);
     calls->lastId = id;
-    ++calls->count;
+    calls->add();
     if (calls->stopInside) stopPeriodicTimer(static_cast<uint16_t>(id));
 }
 
+// The stall is what the test is about, not a wait for something.
 void stallOnce(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     auto* calls = reinterpret_cast<Calls*>(user);
     if (!calls->stalledOnce.exchange(true))
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    ++calls->count;
+    calls->add();
 }
 
-// Waits, without a time limit that could fail on a slow machine, for `n` calls.
-void waitForCalls(const Calls& calls, int n) {
-    for (int i = 0; i < 600000 && calls.count < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Waits for `n` calls; the bound of ten minutes only keeps a timer that never fires from
+// hanging the run, so a slow machine cannot fail the test.
+void waitForCalls(Calls& calls, int n) {
+    std::unique_lock<std::mutex> lock(calls.mutex);
+    calls.called.wait_for(lock, std::chrono::minutes(10), [&] { return calls.count >= n; });
+}
+
+// A second timer of the same period: once it has fired `periods` times, a stopped timer that
+// still ran would have fired too.
+void waitForWitnessPeriods(uint32_t periodMs, int periods) {
+    Calls witness;
+    const uint16_t id =
+        startPeriodicTimer(periodMs, 2, countCall, reinterpret_cast<uintptr_t>(&witness));
+    ASSERT_NE(id, 0);
+    waitForCalls(witness, periods);
+    stopPeriodicTimer(id);
 }
 
 class ManualTimers : public testing::Test {
-protected:
+  protected:
     void SetUp() override { setManualTimers(true); }
     void TearDown() override { setManualTimers(false); }
 };
@@ -99,7 +122,7 @@ TEST(PeriodicTimer, FiresRepeatedlyAndNeverAfterStopReturns) {
     endTimerPeriod(2);
     int atStop = calls.count;
     EXPECT_GE(atStop, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitForWitnessPeriods(2, 10);
     EXPECT_EQ(calls.count, atStop);
     EXPECT_EQ(calls.lastId, id);
 }
@@ -110,9 +133,21 @@ TEST(PeriodicTimer, StopFromInsideItsOwnCallbackDoesNotDeadlock) {
     uint16_t id = startPeriodicTimer(2, 2, countCall, reinterpret_cast<uintptr_t>(&calls));
     ASSERT_NE(id, 0);
     waitForCalls(calls, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitForWitnessPeriods(2, 10);
     EXPECT_EQ(calls.count, 1);
     stopPeriodicTimer(id);  // already stopped: nothing happens
+}
+
+TEST(PeriodicTimer, GridStartsAtTheStartCall) {
+    Calls calls;
+    const uint64_t before = monotonicMicros();
+    uint16_t id = startPeriodicTimer(50, 2, countCall, reinterpret_cast<uintptr_t>(&calls));
+    const uint64_t after = monotonicMicros();
+    ASSERT_NE(id, 0);
+    EXPECT_GE(timerStartMicros(id), before);
+    EXPECT_LE(timerStartMicros(id), after);
+    stopPeriodicTimer(id);
+    EXPECT_EQ(timerStartMicros(id), 0u);
 }
 
 TEST(PeriodicTimer, StallIsCountedAsMissedPeriodsNotReplayed) {

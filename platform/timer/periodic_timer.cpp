@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,15 +25,16 @@ struct Timer {
     uint32_t periodMs = 0;
     TimerCallback callback = nullptr;
     uintptr_t user = 0;
+    uint64_t startMicros = 0;
     bool manual = false;
     std::atomic<uint64_t> missed{0};
 
     std::mutex mutex;
     std::condition_variable changed;
     bool active = true;
-    bool running = false;         // a callback runs now
-    std::thread::id runner;       // the thread it runs on
-    std::thread thread;           // the timer's own thread (not in manual mode)
+    bool running = false;    // a callback runs now
+    std::thread::id runner;  // the thread it runs on
+    std::thread thread;      // the timer's own thread (not in manual mode)
 };
 
 struct Timers {
@@ -76,8 +78,10 @@ bool runPeriod(Timer& t) {
 void raisePriority() {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-    // Refused without the privilege: the timer then runs at normal priority.
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    // Refused without the privilege: the timer then runs at normal priority, where the
+    // system would by default let its wake-ups slip by up to 50 us to group them.
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 // The grid starts at the start call, not when the thread first runs.
@@ -132,11 +136,14 @@ bool deactivate(Timer& t) {
 
 uint16_t startPeriodicTimer(uint32_t periodMs, uint32_t, TimerCallback callback, uintptr_t user) {
     const Clock::time_point start = Clock::now();
+    const uint64_t startMicros = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch()).count());
     if (gFailNextStart.exchange(false) || periodMs == 0 || !callback) return 0;
     auto t = std::make_shared<Timer>();
     t->periodMs = periodMs;
     t->callback = callback;
     t->user = user;
+    t->startMicros = startMicros;
     t->manual = manualTimersEnabled();
     {
         Timers& all = timers();
@@ -190,6 +197,11 @@ void endTimerPeriod(uint32_t) {}
 uint64_t missedPeriods(uint16_t timerId) {
     std::shared_ptr<Timer> t = find(timerId);
     return t ? t->missed.load(std::memory_order_relaxed) : 0;
+}
+
+uint64_t timerStartMicros(uint16_t timerId) {
+    std::shared_ptr<Timer> t = find(timerId);
+    return t ? t->startMicros : 0;
 }
 
 void setManualTimers(bool enabled) { manualFlag().store(enabled); }

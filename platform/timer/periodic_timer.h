@@ -23,6 +23,9 @@ void beginTimerPeriod(uint32_t ms);
 void endTimerPeriod(uint32_t ms);
 // Periods that the timer could not serve in time.
 uint64_t missedPeriods(uint16_t timerId);
+// Where the timer's grid begins (platform::monotonicMicros), for measurements: period n is due
+// at this time + n x the period. 0 for a timer that does not run.
+uint64_t timerStartMicros(uint16_t timerId);
 
 // A manual clock for tests: while enabled, new timers never fire by themselves and
 // fireManualTimers() runs one period of every active timer on the caller's thread.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/midi/alsa/sysex_assembler.h"
 #include "platform/midi/backend.h"
 
 namespace vn::platform::midi {
@@ -33,9 +34,6 @@ struct CoderFree {
 using Coder = std::unique_ptr<snd_midi_event_t, CoderFree>;
 
 constexpr std::size_t kCoderBuffer = 65536;
-// A longer system-exclusive message is dropped: a device that never ends one must not make
-// the buffer grow without end.
-constexpr std::size_t kMaxSysex = 1 << 20;
 
 Seq openSeq(int mode, int flags = 0) {
     static std::once_flag quiet;
@@ -68,14 +66,15 @@ std::vector<PortAddress> listPorts(snd_seq_t* seq, unsigned needed) {
         while (snd_seq_query_next_port(seq, port) >= 0) {
             unsigned caps = snd_seq_port_info_get_capability(port);
             if ((caps & needed) != needed || (caps & SND_SEQ_PORT_CAP_NO_EXPORT)) continue;
-            result.push_back({id, snd_seq_port_info_get_port(port), snd_seq_port_info_get_name(port)});
+            result.push_back(
+                {id, snd_seq_port_info_get_port(port), snd_seq_port_info_get_name(port)});
         }
     }
     return result;
 }
 
 class AlsaOutput : public OutputPort {
-public:
+  public:
     static std::unique_ptr<AlsaOutput> open(const PortAddress& dest, unsigned* error) {
         auto out = std::make_unique<AlsaOutput>();
         out->seq_ = openSeq(SND_SEQ_OPEN_OUTPUT);
@@ -97,11 +96,17 @@ public:
         return out;
     }
 
-    unsigned sendShort(uint32_t message) override {
-        uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
-                            static_cast<uint8_t>(message >> 16)};
-        snd_midi_event_reset_encode(coder_.get());
-        return encodeAndSend(bytes, sizeof bytes, true);
+    unsigned sendShort(uint32_t message) override { return encodeShort(message, false); }
+
+    // A step's messages go out with one drain of the output buffer.
+    unsigned sendShorts(const uint32_t* messages, std::size_t count) override {
+        unsigned result = kNoError;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned error = encodeShort(messages[i], true);
+            if (result == kNoError) result = error;
+        }
+        if (snd_seq_drain_output(seq_.get()) < 0 && result == kNoError) result = kErrNotReady;
+        return result;
     }
 
     unsigned sendLong(const uint8_t* data, std::size_t length) override {
@@ -120,9 +125,18 @@ public:
         return kNoError;
     }
 
-private:
+  private:
+    unsigned encodeShort(uint32_t message, bool buffered) {
+        uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
+                            static_cast<uint8_t>(message >> 16)};
+        snd_midi_event_reset_encode(coder_.get());
+        return encodeAndSend(bytes, sizeof bytes, true, buffered);
+    }
+
     // A short message stops at the first complete event; a long one is sent in pieces.
-    unsigned encodeAndSend(const uint8_t* data, std::size_t length, bool single) {
+    // Buffered events wait in the output buffer for a drain.
+    unsigned encodeAndSend(const uint8_t* data, std::size_t length, bool single,
+                           bool buffered = false) {
         std::size_t offset = 0;
         while (offset < length) {
             snd_seq_event_t ev;
@@ -135,7 +149,9 @@ private:
             snd_seq_ev_set_source(&ev, port_);
             snd_seq_ev_set_subs(&ev);
             snd_seq_ev_set_direct(&ev);
-            if (snd_seq_event_output_direct(seq_.get(), &ev) < 0) return kErrNotReady;
+            const int sent = buffered ? snd_seq_event_output(seq_.get(), &ev)
+                                      : snd_seq_event_output_direct(seq_.get(), &ev);
+            if (sent < 0) return kErrNotReady;
             if (single) break;
         }
         return kNoError;
@@ -147,15 +163,16 @@ private:
 };
 
 class AlsaInput : public InputPort {
-public:
-    static std::unique_ptr<AlsaInput> open(const PortAddress& source, InputSink sink,
-                                           void* context, unsigned* error) {
+  public:
+    static std::unique_ptr<AlsaInput> open(const PortAddress& source, InputSink sink, void* context,
+                                           unsigned* error) {
         auto in = std::make_unique<AlsaInput>();
         // Non-blocking, so that the reader takes what is there and goes back to poll, where
         // closing the port can reach it.
         in->seq_ = openSeq(SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
         snd_midi_event_t* coder = nullptr;
-        if (!in->seq_ || snd_midi_event_new(kCoderBuffer, &coder) < 0 || pipe2(in->stop_, O_CLOEXEC) != 0) {
+        if (!in->seq_ || snd_midi_event_new(kCoderBuffer, &coder) < 0 ||
+            pipe2(in->stop_, O_CLOEXEC) != 0) {
             *error = kErrNoDriver;
             return nullptr;
         }
@@ -198,13 +215,13 @@ public:
     }
     unsigned reset() override { return kNoError; }
 
-private:
+  private:
     void readLoop() {
         int count = snd_seq_poll_descriptors_count(seq_.get(), POLLIN);
         std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
         fds[0] = {stop_[0], POLLIN, 0};
         snd_seq_poll_descriptors(seq_.get(), fds.data() + 1, static_cast<unsigned>(count), POLLIN);
-        std::vector<uint8_t> sysex;
+        SysexAssembler sysex;
         for (;;) {
             if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
             if (fds[0].revents) return;
@@ -213,26 +230,19 @@ private:
         }
     }
 
-    void deliver(const snd_seq_event_t& ev, std::vector<uint8_t>& sysex) {
+    void deliver(const snd_seq_event_t& ev, SysexAssembler& sysex) {
         if (!started_.load()) return;
         InputEvent event{};
         event.timestampMs = static_cast<uint32_t>((monotonicMicros() - startMicros_.load()) / 1000);
         if (ev.type == SND_SEQ_EVENT_SYSEX) {
             // A long message may come in several events; it is delivered once complete.
-            const auto* data = static_cast<const uint8_t*>(ev.data.ext.ptr);
-            if (ev.data.ext.len > 0 && data[0] == 0xF0) sysex.clear();  // a new message begins
-            sysex.insert(sysex.end(), data, data + ev.data.ext.len);
-            if (sysex.size() > kMaxSysex) sysex.clear();  // its rest will not start with 0xF0
-            if (sysex.empty() || sysex.back() != 0xF7) return;
-            if (sysex.front() != 0xF0) {
-                sysex.clear();
-                return;
-            }
+            const std::span<const uint8_t> whole =
+                sysex.add({static_cast<const uint8_t*>(ev.data.ext.ptr), ev.data.ext.len});
+            if (whole.empty()) return;
             event.kind = InputEvent::Long;
-            event.data = sysex.data();
-            event.length = sysex.size();
+            event.data = whole.data();
+            event.length = whole.size();
             sink_(context_, event);
-            sysex.clear();
             return;
         }
         uint8_t bytes[16];
@@ -256,7 +266,7 @@ private:
 };
 
 class AlsaBackend : public Backend {
-public:
+  public:
     AlsaBackend() {
         if (Seq seq = openSeq(SND_SEQ_OPEN_DUPLEX)) {
             outputs_ = listPorts(seq.get(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
@@ -284,7 +294,7 @@ public:
         return AlsaInput::open(inputs_[index], sink, context, error);
     }
 
-private:
+  private:
     static std::vector<std::string> names(const std::vector<PortAddress>& ports) {
         std::vector<std::string> result;
         for (const PortAddress& p : ports) result.push_back(p.name);

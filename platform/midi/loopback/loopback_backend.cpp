@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -23,9 +24,22 @@
 namespace vn::platform::midi {
 namespace {
 
+// A fixed ring of the last messages: its slots are made once, so a long playback neither grows
+// the process nor stalls a send while a buffer doubles.
 struct Record {
     std::mutex mutex;
-    std::vector<loopback::SentMessage> sent;
+    std::vector<loopback::SentMessage> ring;  // kSentCapacity slots once the first is sent
+    uint64_t written = 0;                     // since the last clear
+    uint64_t cleared = 0;                     // written at the last clear
+
+    void add(uint64_t micros, unsigned device, const uint8_t* data, std::size_t length) {
+        if (ring.empty()) ring.resize(loopback::kSentCapacity);
+        loopback::SentMessage& slot = ring[written % loopback::kSentCapacity];
+        slot.micros = micros;
+        slot.device = device;
+        slot.bytes.assign(data, data + length);  // reuses the slot's own buffer
+        ++written;
+    }
 };
 
 Record& record() {
@@ -33,20 +47,50 @@ Record& record() {
     return instance;
 }
 
-std::string hexLine(uint64_t micros, unsigned device, const uint8_t* data, std::size_t length) {
-    std::string line = std::to_string(micros) + " out " + std::to_string(device);
+void appendHexLine(std::string& out, uint64_t micros, unsigned device, const uint8_t* data,
+                   std::size_t length) {
+    out += std::to_string(micros);
+    out += " out ";
+    out += std::to_string(device);
     char hex[4];
     for (std::size_t i = 0; i < length; ++i) {
         std::snprintf(hex, sizeof hex, " %02x", data[i]);
-        line += hex;
+        out += hex;
     }
-    line += '\n';
-    return line;
+    out += '\n';
 }
 
+// The log file: lines gathered during a batch of sends and written with one write() at its
+// end. One write per batch on an append-only file: lines of several processes never mix.
+class Log {
+  public:
+    explicit Log(int fd) : fd_(fd) {}
+    ~Log() {
+        flush();
+        if (fd_ >= 0) close(fd_);
+    }
+    bool open() const { return fd_ >= 0; }
+    void add(uint64_t micros, unsigned device, const uint8_t* data, std::size_t length) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        appendHexLine(pending_, micros, device, data, length);
+    }
+    void flush() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (pending_.empty() || fd_ < 0) return;
+        ssize_t written = write(fd_, pending_.data(), pending_.size());
+        (void)written;
+        pending_.clear();
+    }
+
+  private:
+    int fd_;
+    std::mutex mutex_;
+    std::string pending_;
+};
+
 class LoopbackOutput : public OutputPort {
-public:
-    LoopbackOutput(unsigned device, int logFd) : device_(device), logFd_(logFd) {}
+  public:
+    LoopbackOutput(unsigned device, Log* log) : device_(device), log_(log) {}
 
     unsigned sendShort(uint32_t message) override {
         uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
@@ -61,37 +105,29 @@ public:
     }
     unsigned reset() override { return kNoError; }
 
-private:
+  private:
     void emit(const uint8_t* data, std::size_t length) {
         const uint64_t micros = monotonicMicros();
         {
             Record& r = record();
             std::lock_guard<std::mutex> guard(r.mutex);
-            r.sent.push_back({micros, device_, std::vector<uint8_t>(data, data + length)});
+            r.add(micros, device_, data, length);
         }
-        if (logFd_ >= 0) {
-            // One write per line on an append-only file: lines of several processes never mix.
-            std::string line = hexLine(micros, device_, data, length);
-            ssize_t written = write(logFd_, line.data(), line.size());
-            (void)written;
-        }
+        if (log_->open()) log_->add(micros, device_, data, length);
     }
 
     unsigned device_;
-    int logFd_;
+    Log* log_;
 };
 
 class LoopbackBackend : public Backend {
-public:
+  public:
     LoopbackBackend(unsigned inputs, unsigned outputs)
-        : inputs_(inputs), outputs_(outputs), input_(loopback::InputHub::create(inputs)) {
-        if (const char* log = std::getenv("VEXLOR_MIDI_LOG"); log && *log)
-            logFd_ = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    }
-    ~LoopbackBackend() override {
-        input_.reset();
-        if (logFd_ >= 0) close(logFd_);
-    }
+        : inputs_(inputs),
+          outputs_(outputs),
+          log_(openLog()),
+          input_(loopback::InputHub::create(inputs)) {}
+    ~LoopbackBackend() override { input_.reset(); }
 
     std::vector<std::string> outputNames() override { return names("Loopback Out ", outputs_); }
     std::vector<std::string> inputNames() override { return names("Loopback In ", inputs_); }
@@ -102,7 +138,7 @@ public:
             return nullptr;
         }
         *error = kNoError;
-        return std::make_unique<LoopbackOutput>(index, logFd_);
+        return std::make_unique<LoopbackOutput>(index, &log_);
     }
 
     std::unique_ptr<InputPort> openInput(unsigned index, InputSink sink, void* context,
@@ -115,7 +151,14 @@ public:
         return input_->open(index, sink, context);
     }
 
-private:
+    void flush() override { log_.flush(); }
+
+  private:
+    static int openLog() {
+        const char* log = std::getenv("VEXLOR_MIDI_LOG");
+        return log && *log ? ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    }
+
     static std::vector<std::string> names(const std::string& stem, unsigned count) {
         std::vector<std::string> result;
         for (unsigned i = 1; i <= count; ++i) result.push_back(stem + std::to_string(i));
@@ -124,7 +167,7 @@ private:
 
     unsigned inputs_;
     unsigned outputs_;
-    int logFd_ = -1;
+    Log log_;
     std::shared_ptr<loopback::InputHub> input_;
 };
 
@@ -139,13 +182,25 @@ namespace loopback {
 std::vector<SentMessage> sent() {
     Record& r = record();
     std::lock_guard<std::mutex> guard(r.mutex);
-    return r.sent;
+    const uint64_t kept = std::min<uint64_t>(r.written - r.cleared, kSentCapacity);
+    std::vector<SentMessage> out;
+    out.reserve(static_cast<std::size_t>(kept));
+    for (uint64_t i = r.written - kept; i < r.written; ++i)
+        out.push_back(r.ring[i % kSentCapacity]);
+    return out;
 }
 
 void clearSent() {
     Record& r = record();
     std::lock_guard<std::mutex> guard(r.mutex);
-    r.sent.clear();
+    r.cleared = r.written;
+}
+
+uint64_t sentOverwritten() {
+    Record& r = record();
+    std::lock_guard<std::mutex> guard(r.mutex);
+    const uint64_t since = r.written - r.cleared;
+    return since > kSentCapacity ? since - kSentCapacity : 0;
 }
 
 }  // namespace loopback

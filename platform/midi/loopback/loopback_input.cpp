@@ -119,7 +119,11 @@ void InputHub::close(Port& port) {
 
 void InputHub::feed(unsigned device, std::vector<uint8_t> bytes) {
     if (bytes.empty()) return;
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // As a cable, the feed carries no more than the devices take: a writer waits for room,
+    // so a flood never piles up here (the receiver bounds what it keeps itself).
+    if (std::this_thread::get_id() != deliveryThreadId_)
+        changed_.wait(lock, [&] { return quit_ || queue_.size() < kMaxQueued; });
     queue_.emplace_back(device, std::move(bytes));
     changed_.notify_all();
 }
@@ -141,7 +145,8 @@ void InputHub::deliverLoop() {
         Port* port = device < ports_.size() ? ports_[device] : nullptr;
         if (port && port->started) {
             InputEvent event{};
-            event.timestampMs = static_cast<uint32_t>((monotonicMicros() - port->startMicros) / 1000);
+            event.timestampMs =
+                static_cast<uint32_t>((monotonicMicros() - port->startMicros) / 1000);
             if (bytes[0] == 0xF0) {
                 event.kind = InputEvent::Long;
                 event.data = bytes.data();

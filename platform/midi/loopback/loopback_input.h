@@ -15,7 +15,7 @@
 namespace vn::platform::midi::loopback {
 
 class InputHub : public std::enable_shared_from_this<InputHub> {
-public:
+  public:
     // The hub becomes the one that feedInput reaches.
     static std::shared_ptr<InputHub> create(unsigned inputs);
     // The hub of the current loopback devices, null when there are none.
@@ -34,7 +34,9 @@ public:
     void stop(Port& port);
     void close(Port& port);
 
-private:
+    static constexpr std::size_t kMaxQueued = 1024;
+
+  private:
     void deliverLoop();
     void readFeedFile(const std::string& path);
     void feedLine(const std::string& line);

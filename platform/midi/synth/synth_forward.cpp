@@ -1,17 +1,14 @@
-// Forwarding of sends to the session's synthesizer. A cell's sequence number is stored less its
-// index, so that the all-zero bytes of a new segment are an empty ring and no page is touched
-// before it is used. Posters publish a cell with a compare-and-swap, so that a cell the reader
-// skipped or a new owner dropped is never published late.
+// Forwarding of sends to the session's synthesizer through the shared ring
+// (platform/core/shm_ring.h).
 #include "platform/midi/synth/synth_forward.h"
 
-#include <linux/futex.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -26,26 +23,10 @@ namespace vn::platform::midi::synth {
 namespace {
 
 constexpr const char* kPurpose = "synthfwd";
-constexpr uint32_t kMask = kForwardCapacity - 1;
-static_assert((kForwardCapacity & kMask) == 0, "the capacity is a power of two");
 static_assert(kForwardLongMax <= UINT16_MAX);
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
-                  std::atomic<uint32_t>::is_always_lock_free &&
-                  std::atomic<uint64_t>::is_always_lock_free,
-              "the ring's atomics live in memory shared between processes");
 
 // How long a claimed cell may stay unposted before the reader takes its poster for dead.
-constexpr auto kStallLimit = std::chrono::seconds(1);
-
-uint32_t rawSeq(uint32_t pos, uint32_t seq) { return seq - (pos & kMask); }
-
-uint32_t loadSeq(const ForwardRing::Cell& cell, uint32_t pos) {
-    return cell.seq.load(std::memory_order_acquire) + (pos & kMask);
-}
-
-void storeSeq(ForwardRing::Cell& cell, uint32_t pos, uint32_t seq) {
-    cell.seq.store(rawSeq(pos, seq), std::memory_order_release);
-}
+constexpr auto kStallLimit = std::chrono::milliseconds(1000);
 
 pid_t pidOf(uint64_t owner) { return static_cast<pid_t>(owner & 0xFFFFFFFFu); }
 
@@ -57,26 +38,6 @@ bool ownerAlive(uint64_t owner) {
     return ::kill(pid, 0) == 0;
 }
 
-// The futex word is in memory shared between processes: no private futex operations.
-uint32_t* futexWord(std::atomic<uint32_t>& word) { return reinterpret_cast<uint32_t*>(&word); }
-
-void futexWait(std::atomic<uint32_t>& word, uint32_t seen, std::chrono::milliseconds timeout) {
-    timespec limit{};
-    limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    limit.tv_nsec = static_cast<long>(timeout.count() % 1000) * 1000000L;
-    ::syscall(SYS_futex, futexWord(word), FUTEX_WAIT, seen, &limit, nullptr, 0);
-}
-
-void futexWake(std::atomic<uint32_t>& word) {
-    ::syscall(SYS_futex, futexWord(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-}
-
-// After a post; the reader announces that it waits before it looks at signal a last time.
-void wakeReader(ForwardRing& ring) {
-    ring.signal.fetch_add(1);
-    if (ring.readerWaiting.load()) futexWake(ring.signal);
-}
-
 void playEntry(OutputPort& port, const ForwardEntry& entry) {
     switch (entry.kind) {
         case ForwardEntry::Short:
@@ -85,6 +46,13 @@ void playEntry(OutputPort& port, const ForwardEntry& entry) {
         case ForwardEntry::Long:
             if (entry.length > 0) port.sendLong(entry.data, entry.length);
             break;
+        case ForwardEntry::ShortBatch: {
+            uint32_t messages[kForwardBatchMax];
+            const std::size_t count = std::min<std::size_t>(entry.length / 4, kForwardBatchMax);
+            std::memcpy(messages, entry.data, count * 4);
+            port.sendShorts(messages, count);
+            break;
+        }
         case ForwardEntry::Reset:
             port.reset();
             break;
@@ -93,7 +61,19 @@ void playEntry(OutputPort& port, const ForwardEntry& entry) {
     }
 }
 
-// The owner's port: its own sends play at once, the others' arrive through the ring.
+// Posts a run of short messages as batch entries; false when one of them was dropped.
+bool pushShorts(ForwardRing& ring, const uint32_t* messages, std::size_t count) {
+    bool all = true;
+    for (std::size_t at = 0; at < count; at += kForwardBatchMax) {
+        const std::size_t n = std::min(kForwardBatchMax, count - at);
+        all &= ring.push(ForwardEntry::ShortBatch, 0,
+                         reinterpret_cast<const uint8_t*>(messages + at), n * sizeof(uint32_t));
+    }
+    return all;
+}
+
+// The owner's port: its own sends go through the ring as the others' do, and its reader plays
+// them all in order, so that no sender waits for the synthesizer.
 class OwnedPort final : public OutputPort {
   public:
     OwnedPort(std::unique_ptr<OutputPort> port, std::unique_ptr<SharedSegment> mapping,
@@ -103,12 +83,11 @@ class OwnedPort final : public OutputPort {
           ring_(static_cast<ForwardRing*>(mapping_->data())),
           owner_(owner) {}
 
-    // Gives up the ownership, also when start failed.
+    // Plays what is still in the ring, then gives up the ownership (also when start failed).
     ~OwnedPort() override {
         if (thread_.joinable()) {
             stopping_.store(true);
-            ring_->signal.fetch_add(1);
-            futexWake(ring_->signal);
+            ring_->ring.nudgeReader();
             thread_.join();
         }
         uint64_t mine = owner_;
@@ -120,54 +99,64 @@ class OwnedPort final : public OutputPort {
         thread_ = std::thread([this] { run(); });
     }
 
-    unsigned sendShort(uint32_t message) override { return port_->sendShort(message); }
+    unsigned sendShort(uint32_t message) override {
+        post(ForwardEntry::Short, message, nullptr, 0);
+        return kNoError;
+    }
+    unsigned sendShorts(const uint32_t* messages, std::size_t count) override {
+        if (count > 0 && pushShorts(*ring_, messages, count)) ring_->ring.wakeReader();
+        return kNoError;
+    }
     unsigned sendLong(const uint8_t* data, std::size_t length) override {
+        if (length == 0) return kNoError;
+        if (data == nullptr) return kErrInvalidParam;
+        if (length <= kForwardLongMax) {
+            post(ForwardEntry::Long, 0, data, length);
+            return kNoError;
+        }
+        // Too long for a cell: played here, once everything sent before it has been played.
+        std::unique_lock<std::mutex> lock(playMutex_);
+        drained_.wait_for(lock, kStallLimit, [this] { return ring_->ring.empty(); });
         return port_->sendLong(data, length);
     }
-    unsigned reset() override { return port_->reset(); }
+    unsigned reset() override {
+        post(ForwardEntry::Reset, 0, nullptr, 0);
+        return kNoError;
+    }
 
   private:
     void run();
+    void post(ForwardEntry::Kind kind, uint32_t message, const uint8_t* data, std::size_t length) {
+        if (ring_->push(kind, message, data, length)) ring_->ring.wakeReader();
+    }
 
     std::unique_ptr<OutputPort> port_;  // the synthesizer goes last
     std::unique_ptr<SharedSegment> mapping_;
     ForwardRing* ring_;
     const uint64_t owner_;
     std::atomic<bool> stopping_{false};
+    std::mutex playMutex_;  // held while an entry plays
+    std::condition_variable drained_;
     std::thread thread_;
 };
 
 void OwnedPort::run() {
-    using Clock = std::chrono::steady_clock;
     auto entry = std::make_unique<ForwardEntry>();
-    bool stalled = false;
-    uint32_t stalledAt = 0;
-    Clock::time_point stalledSince;
-    while (!stopping_.load()) {
-        if (ring_->pop(*entry)) {
-            stalled = false;
-            playEntry(*port_, *entry);
-            continue;
+    RingStallWatch stall(kStallLimit);
+    auto& ring = ring_->ring;
+    for (;;) {
+        bool played;
+        {
+            std::lock_guard<std::mutex> guard(playMutex_);
+            played = ring.pop(*entry);
+            if (played) playEntry(*port_, *entry);
         }
-        const bool pending = !ring_->empty();
-        if (pending) {
-            const uint32_t head = ring_->head.load(std::memory_order_relaxed);
-            if (!stalled || stalledAt != head) {
-                stalled = true;
-                stalledAt = head;
-                stalledSince = Clock::now();
-            } else if (Clock::now() - stalledSince > kStallLimit) {
-                ring_->skipStalled();
-                stalled = false;
-                continue;
-            }
-        }
-        ring_->readerWaiting.store(1);
-        const uint32_t seen = ring_->signal.load();
-        if (!stopping_.load() && !ring_->readable())
-            futexWait(ring_->signal, seen,
-                      pending ? std::chrono::milliseconds(20) : std::chrono::milliseconds(1000));
-        ring_->readerWaiting.store(0);
+        if (played) continue;
+        drained_.notify_all();
+        if (stall.skipIfStalled(ring)) continue;
+        // Stopping: what was posted before has been played.
+        if (stopping_.load()) return;
+        ring.waitForPost(stall.watching() ? 20 : 1000);
     }
 }
 
@@ -231,7 +220,19 @@ class ForwardingPort final : public OutputPort {
             ring->unowned.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        if (ring->push(kind, message, data, length)) wakeReader(*ring);
+        if (ring->push(kind, message, data, length)) ring->ring.wakeReader();
+    }
+
+    unsigned sendShorts(const uint32_t* messages, std::size_t count) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ForwardRing* ring = attached();
+        if (!ring || count == 0) return kNoError;
+        if (!ownerAlive(ring->owner.load())) {
+            ring->unowned.fetch_add(count, std::memory_order_relaxed);
+            return kNoError;
+        }
+        if (pushShorts(*ring, messages, count)) ring->ring.wakeReader();
+        return kNoError;
     }
 
     std::mutex mutex_;
@@ -252,70 +253,12 @@ bool ForwardRing::push(ForwardEntry::Kind kind, uint32_t message, const uint8_t*
         tooLong.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    uint32_t pos = tail.load(std::memory_order_relaxed);
-    Cell* cell = nullptr;
-    for (;;) {
-        cell = &cells[pos & kMask];
-        const auto diff = static_cast<int32_t>(loadSeq(*cell, pos) - pos);
-        if (diff == 0) {
-            if (tail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) break;
-        } else if (diff < 0) {
-            overflow.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        } else {
-            pos = tail.load(std::memory_order_relaxed);
-        }
-    }
-    cell->entry.kind = kind;
-    cell->entry.length = static_cast<uint16_t>(length);
-    cell->entry.message = message;
-    if (length > 0) std::memcpy(cell->entry.data, data, length);
-    uint32_t claimed = rawSeq(pos, pos);
-    if (!cell->seq.compare_exchange_strong(claimed, rawSeq(pos, pos + 1), std::memory_order_release,
-                                           std::memory_order_relaxed)) {
-        abandoned.fetch_add(1, std::memory_order_relaxed);
-        return false;
-    }
-    return true;
-}
-
-bool ForwardRing::pop(ForwardEntry& out) {
-    const uint32_t at = head.load(std::memory_order_relaxed);
-    Cell& cell = cells[at & kMask];
-    if (loadSeq(cell, at) != at + 1) return false;
-    out.kind = cell.entry.kind;
-    out.message = cell.entry.message;
-    out.length = cell.entry.length <= kForwardLongMax ? cell.entry.length : 0;
-    if (out.length > 0) std::memcpy(out.data, cell.entry.data, out.length);
-    storeSeq(cell, at, at + kForwardCapacity);
-    head.store(at + 1, std::memory_order_release);
-    return true;
-}
-
-bool ForwardRing::empty() const {
-    return head.load(std::memory_order_relaxed) == tail.load(std::memory_order_acquire);
-}
-
-bool ForwardRing::readable() const {
-    const uint32_t at = head.load(std::memory_order_relaxed);
-    return loadSeq(cells[at & kMask], at) == at + 1;
-}
-
-void ForwardRing::skipStalled() {
-    const uint32_t at = head.load(std::memory_order_relaxed);
-    if (at == tail.load(std::memory_order_acquire)) return;
-    storeSeq(cells[at & kMask], at, at + kForwardCapacity);
-    head.store(at + 1, std::memory_order_release);
-    abandoned.fetch_add(1, std::memory_order_relaxed);
-}
-
-void ForwardRing::reset() {
-    const uint32_t end = tail.load(std::memory_order_acquire);
-    uint32_t pos = head.load(std::memory_order_relaxed);
-    if (end - pos > kForwardCapacity) pos = end - kForwardCapacity;
-    // A poster still writing one of these cells finds it taken and drops its message.
-    for (; pos != end; ++pos) storeSeq(cells[pos & kMask], pos, pos + kForwardCapacity);
-    head.store(end, std::memory_order_release);
+    return ring.pushWith([&](ForwardEntry& entry) {
+        entry.kind = kind;
+        entry.length = static_cast<uint16_t>(length);
+        entry.message = message;
+        if (length > 0) std::memcpy(entry.data, data, length);
+    });
 }
 
 pid_t forwardOwner() {
@@ -327,10 +270,10 @@ pid_t forwardOwner() {
 ForwardCounts forwardCounts() {
     ForwardCounts counts;
     if (ForwardRing* ring = forwarder().attach()) {
-        counts.overflow = ring->overflow.load();
+        counts.overflow = ring->ring.overflow.load();
         counts.tooLong = ring->tooLong.load();
         counts.unowned = ring->unowned.load();
-        counts.abandoned = ring->abandoned.load();
+        counts.abandoned = ring->ring.abandoned.load();
     }
     return counts;
 }
@@ -350,7 +293,7 @@ std::unique_ptr<OutputPort> openOwned(
         *error = kNoError;
         return nullptr;
     }
-    ring.reset();
+    ring.ring.reset();
     *error = kNoError;
     std::unique_ptr<OutputPort> port = open(error);
     if (!port) {

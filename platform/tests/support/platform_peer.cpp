@@ -10,6 +10,8 @@
 //                            input ends prints "intact" if every byte is still as written
 //   save-over-limit PATH     saves 64 KB to PATH with a file size limit of 4 KB, so that the
 //                            system kills it inside the save (SIGXFSZ)
+//   synth-owner              opens the built-in synthesizer (output 0), prints "peer: opened E",
+//                            keeps it until standard input ends, closes it, prints "peer: closed E"
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,11 +24,13 @@
 
 #include "platform/core/atomic_save.h"
 #include "platform/messages/messages.h"
+#include "platform/midi/midi_devices.h"
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
 #include "platform/timer/periodic_timer.h"
 
 using namespace vn::platform;
+namespace midi = vn::platform::midi;
 
 namespace {
 
@@ -107,6 +111,14 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> bytes(65536, 7);
         saveAtomically(argv[2], bytes);
         return 0;  // not reached: the write past the limit ends the process
+    }
+    if (command == "synth-owner") {
+        say("peer: opened " + std::to_string(midi::openOutput(0)));
+        char buffer[64];
+        while (read(0, buffer, sizeof buffer) > 0) {
+        }
+        say("peer: closed " + std::to_string(midi::closeOutput(0)));
+        return 0;
     }
     if (command == "lock" && argc == 3) {
         auto segment = SharedSegment::open(argv[2], 4096);

@@ -5,12 +5,12 @@
 // The names are spelled as the clients ask for them; the look-up ignores case.
 #include <cstdint>
 
-#include "engine/records.h"
+#include "engine/api/command_record.h"
 #include "platform/core/short_string.h"
 
 namespace vn::client {
-using platform::ShortString;
 using engine::CommandRecord;
+using platform::ShortString;
 }  // namespace vn::client
 
 // clang-format off

@@ -1,4 +1,4 @@
-#include "engine/api/commands.h"
+#include "engine/command_map.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/access.h"
-#include "engine/api/mutes.h"
-#include "engine/api/playback.h"
-#include "engine/api/steps.h"
-#include "engine/api/transport.h"
 #include "engine/file_io.h"
+#include "engine/mutes.h"
+#include "engine/playback.h"
+#include "engine/steps.h"
+#include "engine/transport.h"
 #include "platform/core/io_error.h"
 
 namespace vn::engine {

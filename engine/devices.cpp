@@ -1,4 +1,4 @@
-#include "engine/api/devices.h"
+#include "engine/devices.h"
 
 #include <unistd.h>
 
@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "engine/access.h"
-#include "engine/api/input.h"
-#include "engine/api/playback.h"
 #include "engine/hooks.h"
 #include "engine/host_requests.h"
+#include "engine/midi_input.h"
+#include "engine/playback.h"
 #include "platform/core/message_box.h"
 #include "platform/messages/messages.h"
 #include "platform/midi/midi_devices.h"

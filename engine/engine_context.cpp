@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/api/input.h"
+#include "engine/midi_input.h"
 #include "platform/core/shm_ring.h"
 
 namespace vn::engine {

@@ -1,14 +1,14 @@
-#include "engine/api/lifecycle.h"
+#include "engine/lifecycle.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/access.h"
-#include "engine/api/notifications.h"
-#include "engine/api/tracks.h"
 #include "engine/hooks.h"
 #include "engine/host_requests.h"
+#include "engine/notifications.h"
+#include "engine/tracks.h"
 #include "platform/midi/midi_devices.h"
 
 namespace vn::engine {

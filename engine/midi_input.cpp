@@ -1,15 +1,16 @@
 // Incoming MIDI: train mode, the command map and the external clock.
+#include "engine/midi_input.h"
+
 #include <unistd.h>
 
 #include <atomic>
 
 #include "engine/access.h"
-#include "engine/api/commands.h"
-#include "engine/api/devices.h"
-#include "engine/api/input.h"
-#include "engine/api/playback.h"
-#include "engine/api/transport.h"
+#include "engine/command_map.h"
+#include "engine/devices.h"
 #include "engine/engine_context.h"
+#include "engine/playback.h"
+#include "engine/transport.h"
 #include "platform/midi/midi_devices.h"
 
 namespace vn::engine {

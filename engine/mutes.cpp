@@ -1,4 +1,4 @@
-#include "engine/api/mutes.h"
+#include "engine/mutes.h"
 
 #include <algorithm>
 #include <cstring>

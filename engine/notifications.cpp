@@ -1,4 +1,4 @@
-#include "engine/api/notifications.h"
+#include "engine/notifications.h"
 
 #include "engine/access.h"
 #include "platform/messages/messages.h"

@@ -1,4 +1,4 @@
-#include "engine/api/pattern_table.h"
+#include "engine/pattern_table.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "engine/api/phrases.h"
+#include "engine/phrases.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/access.h"
-#include "engine/api/devices.h"
-#include "engine/api/playback.h"
-#include "engine/api/song_grid.h"
+#include "engine/devices.h"
+#include "engine/playback.h"
+#include "engine/song_grid.h"
 
 namespace vn::engine {
 namespace {

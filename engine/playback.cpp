@@ -1,4 +1,4 @@
-#include "engine/api/playback.h"
+#include "engine/playback.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 
 #include "engine/access.h"
-#include "engine/api/devices.h"
+#include "engine/devices.h"
 #include "engine/hooks.h"
 #include "engine/host_requests.h"
 #include "platform/core/clock.h"

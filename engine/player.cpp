@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/access.h"
-#include "engine/api/devices.h"
-#include "engine/api/mutes.h"
-#include "engine/api/playback.h"
+#include "engine/devices.h"
+#include "engine/mutes.h"
+#include "engine/playback.h"
 #include "platform/core/clock.h"
 
 namespace vn::engine {

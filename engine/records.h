@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/api/command_record.h"
+
 namespace vn::engine {
 
 constexpr int kTrackSlots = 256;
@@ -103,18 +105,6 @@ struct MuteSetRecord {
     uint8_t mutes[kTrackSlots];
 };
 static_assert(sizeof(MuteSetRecord) == 291);
-
-struct CommandRecord {
-    uint8_t device;
-    uint8_t status;
-    uint8_t data1;
-    uint8_t trigger;
-    uint8_t action;
-    uint8_t param;
-    uint8_t extra;
-    uint8_t spare;
-};
-static_assert(sizeof(CommandRecord) == 8);
 
 #pragma pack(pop)
 

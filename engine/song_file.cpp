@@ -11,11 +11,11 @@
 
 #include "engine/access.h"
 #include "engine/api/files.h"
-#include "engine/api/phrases.h"
-#include "engine/api/track_settings.h"
-#include "engine/api/tracks.h"
 #include "engine/file_io.h"
 #include "engine/hooks.h"
+#include "engine/phrases.h"
+#include "engine/track_settings.h"
+#include "engine/tracks.h"
 #include "platform/core/io_error.h"
 
 namespace vn::engine {

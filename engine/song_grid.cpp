@@ -1,4 +1,4 @@
-#include "engine/api/song_grid.h"
+#include "engine/song_grid.h"
 
 #include <algorithm>
 #include <vector>

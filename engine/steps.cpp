@@ -1,4 +1,4 @@
-#include "engine/api/steps.h"
+#include "engine/steps.h"
 
 #include <cstring>
 #include <vector>

@@ -7,9 +7,9 @@
 
 #include "engine/access.h"
 #include "engine/api/files.h"
-#include "engine/api/phrases.h"
-#include "engine/api/tracks.h"
 #include "engine/file_io.h"
+#include "engine/phrases.h"
+#include "engine/tracks.h"
 #include "platform/core/io_error.h"
 
 namespace vn::engine {

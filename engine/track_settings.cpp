@@ -1,4 +1,4 @@
-#include "engine/api/track_settings.h"
+#include "engine/track_settings.h"
 
 #include "engine/access.h"
 #include "engine/hooks.h"

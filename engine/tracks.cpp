@@ -1,4 +1,4 @@
-#include "engine/api/tracks.h"
+#include "engine/tracks.h"
 
 #include <algorithm>
 #include <cstring>

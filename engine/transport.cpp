@@ -1,4 +1,4 @@
-#include "engine/api/transport.h"
+#include "engine/transport.h"
 
 #include "engine/access.h"
 #include "engine/host_requests.h"

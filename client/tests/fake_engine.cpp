@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/records.h"
+#include "engine/api/command_record.h"
 #include "platform/core/short_string.h"
 
 using vn::engine::CommandRecord;

@@ -1,8 +1,8 @@
 #pragma once
 // Command map: incoming channel messages that drive the engine (toggle steps and mutes, recall
 // mute sets, change pattern and track, start and stop playback), and the map file.
+#include "engine/api/command_record.h"
 #include "engine/api/export.h"
-#include "engine/records.h"
 
 extern "C" {
 void vnNewCmd(uint8_t action, uint8_t param, uint8_t extra, uint8_t device, uint8_t status,
@@ -23,24 +23,3 @@ uint8_t vnSaveMap(const ShortString* path) VN_API(VNSAVEMAP);
 uint8_t vnLoadMap(const ShortString* path) VN_API(VNLOADMAP);
 void vnGetMapName(ShortString* result) VN_API(VNGETMAPNAME);
 }
-
-namespace vn::engine {
-struct State;
-
-enum CommandAction : uint8_t {
-    kToggleStep = 0,
-    kToggleMute = 2,
-    kMuteSet = 3,
-    kNextPattern = 4,
-    kPreviousPattern = 5,
-    kPatternParam = 6,
-    kTrackParam = 7,
-    kNextTrack = 8,
-    kPreviousTrack = 9,
-    kStartStop = 10,
-};
-
-// HANDLECMD without the lock: the first command matching device, status and data1 acts when
-// data2 equals its trigger.
-void handleCommand(State& s, uint8_t device, uint8_t status, uint8_t data1, uint8_t data2);
-}  // namespace vn::engine

@@ -10,10 +10,7 @@ uint8_t vnMidiInited() VN_API(VNMIDIINITED);
 }
 
 namespace vn::engine {
-struct State;
+// The results of vnInitMidi.
 constexpr int16_t kEngineReady = 50;
 constexpr int16_t kNoOutputDevice = -1;
-
-// Sets every start-up value and creates the lists (vnInitMidi step 7).
-void setStartupValues(State& s);
 }  // namespace vn::engine

@@ -15,10 +15,3 @@ uint8_t vnGetMuteQ() VN_API(VNGETMUTEQ);
 void vnSetMuteQ(uint8_t flag) VN_API(VNSETMUTEQ);
 void vnSetMuteQSet(int16_t index) VN_API(VNSETMUTEQSET);
 }
-
-namespace vn::engine {
-struct State;
-// Without the lock, for the step player's queued recall and the command map.
-void setMute(State& s, uint8_t track, uint8_t flag);
-void loadMutes(State& s, int index);
-}  // namespace vn::engine

@@ -8,9 +8,3 @@ void vnSetNotifyWnd(uint16_t window) VN_API(VNSETNOTIFYWND);
 void vnSetMIDIWnd(uint16_t window) VN_API(VNSETMIDIWND);
 void vnSndCustomMsg(uint16_t message, uint16_t wParam, int32_t lParam) VN_API(VNSNDCUSTOMMSG);
 }
-
-namespace vn::engine {
-struct State;
-// Registers the 70 engine message names in catalogue order and keeps their numbers.
-void registerEngineMessages(State& s);
-}  // namespace vn::engine

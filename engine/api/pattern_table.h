@@ -19,10 +19,7 @@ uint16_t vnGetPPQ() VN_API(VNGETPPQ);
 }
 
 namespace vn::engine {
+// The limits that vnSetTempo keeps a tempo within, in milliseconds per step.
 constexpr uint16_t kMinTempo = 24;
 constexpr uint16_t kMaxTempo = 6000;
-
-// Beats per minute of tempo and prescale, and back; 0 divisors answer 0 and 6000.
-int16_t bpmOf(uint16_t tempo, uint8_t prescale);
-uint16_t tempoOfBpm(uint16_t bpm, uint8_t prescale);
 }  // namespace vn::engine

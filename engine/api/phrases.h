@@ -13,9 +13,3 @@ uint8_t vnGetElement(uint8_t phrase, uint8_t element) VN_API(VNGETELEMENT);
 void vnSetPhraseLen(uint8_t phrase, uint8_t length) VN_API(VNSETPHRASELEN);
 uint8_t vnGetPhraseLen(uint8_t phrase) VN_API(VNGETPHRASELEN);
 }
-
-namespace vn::engine {
-struct State;
-// vnResetPhrases without the lock (the song reset calls it).
-void resetPhrases(State& s);
-}  // namespace vn::engine

@@ -32,10 +32,3 @@ void vnCopyStuff(uint8_t firstTrack, uint8_t firstPattern, uint8_t lastTrack, ui
                  uint8_t destTrack, uint8_t destPattern, uint8_t copyTempo, uint8_t copyPrescale,
                  uint8_t copyFlags, uint8_t copyValues) VN_API(VNCOPYSTUFF);
 }
-
-namespace vn::engine {
-struct State;
-// vnSetStep without the lock: stores the flag of an existing track and step, then posts
-// vnm_SETSTEP (track, step). The command map toggles steps through it.
-void setStepFlag(State& s, uint8_t track, uint8_t pattern, uint8_t step, uint8_t flag);
-}  // namespace vn::engine

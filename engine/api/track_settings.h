@@ -47,11 +47,3 @@ void vnSetModVariant(uint16_t track, uint16_t pattern, uint16_t value) VN_API(VN
 uint8_t vnGetModPredict(uint16_t track, uint16_t pattern) VN_API(VNGETMODPREDICT);
 void vnSetModPredict(uint16_t track, uint16_t pattern, uint16_t value) VN_API(VNSETMODPREDICT);
 }
-
-namespace vn::engine {
-struct State;
-// vnSetVoice and vnSetBank without the lock: store, send to the track's device, post.
-// Song loading sends every loaded track's program and bank through them.
-void setVoice(State& s, uint8_t track, uint8_t program);
-void setBank(State& s, uint8_t track, uint8_t bank);
-}  // namespace vn::engine

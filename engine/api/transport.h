@@ -28,13 +28,9 @@ uint8_t vnIsTheNukPlaying() VN_API(VNISTHENUKPLAYING);
 }
 
 namespace vn::engine {
-struct State;
+// The clock modes of vnSetCLockMode.
 constexpr uint8_t kInternalClock = 1;
 constexpr uint8_t kExternalClock = 2;
+// The play mode of vnSetPlayMode that plays the queued phrase.
 constexpr uint8_t kQueuedPhrasePlay = 3;
-
-// Without the lock, for the command map: as the exports of the same names.
-void setCurrentPattern(State& s, uint8_t pattern);
-void setCurrentTrack(State& s, uint8_t track);
-void setQueuedPattern(State& s, uint8_t index);
 }  // namespace vn::engine

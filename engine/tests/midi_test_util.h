@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/api/devices.h"
-#include "engine/api/input.h"
 #include "engine/api/steps.h"
 #include "engine/api/track_settings.h"
 #include "engine/engine.h"
+#include "engine/midi_input.h"
 #include "platform/midi/loopback/loopback.h"
 
 namespace vn::engine::test {
@@ -41,8 +41,9 @@ inline std::vector<Sent> takeSent() {
 
 // Runs f on the engine state under the lock.
 inline void withState(const std::function<void(State&)>& f) {
-    withStateForTests([](State& s, void* c) { (*static_cast<const std::function<void(State&)>*>(c))(s); },
-                      const_cast<std::function<void(State&)>*>(&f));
+    withStateForTests(
+        [](State& s, void* c) { (*static_cast<const std::function<void(State&)>*>(c))(s); },
+        const_cast<std::function<void(State&)>*>(&f));
 }
 
 // Feeds bytes to an input device and waits until the engine has handled them.

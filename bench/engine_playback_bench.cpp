@@ -147,7 +147,7 @@ void makeNoteTracks(int count, uint8_t duration) {
         s.patternTable[0].length = 32;
         s.currentPattern = 0;
         s.queuedPattern = 0;
-        s.playMode = 1;
+        s.playMode = vn::engine::kQueuedPatternPlay;
     });
 }
 

@@ -16,7 +16,9 @@ VN_ENGINE_ENTRIES(VN_DEFINE_ENTRY)
 #undef VN_DEFINE_ENTRY
 
 #define VN_DEFINE_MESSAGE(name) uint16_t name = 0;
-VN_ENGINE_MESSAGES(VN_DEFINE_MESSAGE)
+#define VN_DEFINE_ENGINE_MESSAGE(index, name) VN_DEFINE_MESSAGE(name)
+VN_MESSAGE_NAMES(VN_DEFINE_ENGINE_MESSAGE, VN_DEFINE_MESSAGE)
+#undef VN_DEFINE_ENGINE_MESSAGE
 #undef VN_DEFINE_MESSAGE
 
 namespace {
@@ -34,7 +36,9 @@ struct MessageSlot {
     uint16_t* id;
 };
 #define VN_LIST_MESSAGE(name) MessageSlot{#name, &name},
-const MessageSlot kMessages[] = {VN_ENGINE_MESSAGES(VN_LIST_MESSAGE)};
+#define VN_LIST_ENGINE_MESSAGE(index, name) VN_LIST_MESSAGE(name)
+const MessageSlot kMessages[] = {VN_MESSAGE_NAMES(VN_LIST_ENGINE_MESSAGE, VN_LIST_MESSAGE)};
+#undef VN_LIST_ENGINE_MESSAGE
 #undef VN_LIST_MESSAGE
 
 static_assert(std::size(kEntries) == 179);

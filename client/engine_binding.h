@@ -65,7 +65,9 @@ VN_ENGINE_ENTRIES(VN_DECLARE_ENTRY)
 
 // The message ids: one per registered name, 0 until registered.
 #define VN_DECLARE_MESSAGE(name) extern uint16_t name;
-VN_ENGINE_MESSAGES(VN_DECLARE_MESSAGE)
+#define VN_DECLARE_ENGINE_MESSAGE(index, name) VN_DECLARE_MESSAGE(name)
+VN_MESSAGE_NAMES(VN_DECLARE_ENGINE_MESSAGE, VN_DECLARE_MESSAGE)
+#undef VN_DECLARE_ENGINE_MESSAGE
 #undef VN_DECLARE_MESSAGE
 
 // Loads "VNSEQ001.DLL" from dir (the program's folder, ending with '/'), binds every entry

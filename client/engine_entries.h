@@ -3,9 +3,15 @@
 // export: X(name, result(parameters)). Strings go in as const ShortString*; a string or
 // record result comes back through a last pointer parameter. Booleans are bytes (0 or 1).
 // The names are spelled as the clients ask for them; the look-up ignores case.
+// Beside them: the values the entries take (device kinds, play and clock modes, track types)
+// and the registered message names, which the binding registers in the order of their list.
 #include <cstdint>
 
 #include "engine/api/command_record.h"
+#include "engine/api/device_kinds.h"
+#include "engine/api/message_names.h"
+#include "engine/api/playback_modes.h"
+#include "engine/api/track_types.h"
 #include "platform/core/short_string.h"
 
 namespace vn::client {
@@ -194,81 +200,4 @@ using platform::ShortString;
     X(vnLoadMap, uint8_t(const ShortString*)) \
     X(vnGetMapName, void(ShortString*)) \
     X(vnSendShort, int16_t(uint8_t, uint8_t, uint8_t, uint8_t))
-
-// The registered message names: the engine's own and four used only among clients.
-#define VN_ENGINE_MESSAGES(X) \
-    X(vnm_NEWTRACK) \
-    X(vnm_SHUTDOWN) \
-    X(vnm_STARTPLAY) \
-    X(vnm_STOPPLAY) \
-    X(vnm_DELETETRACK) \
-    X(vnm_MOVETRACK) \
-    X(vnm_RESETTRACK) \
-    X(vnm_DUPETRACK) \
-    X(vnm_SETTRACKNAME) \
-    X(vnm_SETTRACKTYPE) \
-    X(vnm_SETDATAWORD1) \
-    X(vnm_SETDATAWORD2) \
-    X(vnm_SETDATAWORD3) \
-    X(vnm_CUSTOMCOMMAND) \
-    X(vnm_SETDATAWORD4) \
-    X(vnm_SETDATABYTE1) \
-    X(vnm_SETDATABYTE2) \
-    X(vnm_SETDATABYTE3) \
-    X(vnm_SETDATABYTE4) \
-    X(vnm_SETATTACK) \
-    X(vnm_SETRELEASE) \
-    X(vnm_SETDURATION) \
-    X(vnm_SETNOTE) \
-    X(vnm_SETSTEP) \
-    X(vnm_SETCHANNEL) \
-    X(vnm_SETDEVICE) \
-    X(vnm_SETVOICE) \
-    X(vnm_SETBANK) \
-    X(vnm_SETUSEMSB) \
-    X(vnm_SETLSBNUM) \
-    X(vnm_SETCTRL) \
-    X(vnm_SETFILENAME) \
-    X(vnm_SETSENDBANK) \
-    X(vnm_SETSENDVOC) \
-    X(vnm_SETMUTE) \
-    X(vnm_SETTEMPO) \
-    X(vnm_SETPRESCALE) \
-    X(vnm_SETLOOP) \
-    X(vnm_TRACKCHANGE) \
-    X(vnm_PATTERNCHANGE) \
-    X(vnm_LOADSONG) \
-    X(vnm_SETPATLEN) \
-    X(vnm_SETDATAMODE) \
-    X(vnm_PLAYEDSTEP) \
-    X(vnm_NEWPHRASE) \
-    X(vnm_HELPQUERY) \
-    X(vnm_HELPON) \
-    X(vnm_HELPOFF) \
-    X(vnm_RESETPHRASES) \
-    X(vnm_DELETEPHRASE) \
-    X(vnm_SETELEMENT) \
-    X(vnm_SETPLAYMODE) \
-    X(vnm_ERROR) \
-    X(vnm_SETSONGCELL) \
-    X(vnm_SETSONGLEN) \
-    X(vnm_SETSONGPOS) \
-    X(vnm_SETRECORDING) \
-    X(vnm_MIDINOTEON) \
-    X(vnm_MIDINOTEOFF) \
-    X(vnm_MIDIKEYAFTERTOUCH) \
-    X(vnm_MIDICONTROLCHANGE) \
-    X(vnm_MIDIPROGRAMCHANGE) \
-    X(vnm_MIDICHAFTERTOUCH) \
-    X(vnm_MIDIPITCHBEND) \
-    X(vnm_MIDICLOCK) \
-    X(vnm_MIDISTART) \
-    X(vnm_MIDISTOP) \
-    X(vnm_DELETEMUTES) \
-    X(vnm_SAVEMUTES) \
-    X(vnm_LOADMUTES) \
-    X(vnm_DELETECMD) \
-    X(vnm_NEWCMD) \
-    X(vnm_CHANGECMD) \
-    X(vnm_QUARTERNOTE)
 // clang-format on

@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view kMapMagic = "VMAP";
 constexpr std::size_t kMapHeaderSize = 6;
-constexpr uint8_t kRangePlay = 0;
-constexpr uint8_t kQueuedPatternPlay = 1;
 
 CommandRecord* commandAt(State* s, int index) {
     if (!s || index < 0 || index >= s->commands.count) return nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/access.h"
+#include "engine/api/playback_modes.h"
 #include "engine/hooks.h"
 #include "engine/host_requests.h"
 #include "engine/notifications.h"
@@ -90,10 +91,10 @@ void setStartupValues(State& s) {
     s.songEnd = 0;
     s.songPosition = 0;
     s.recording = 0;
-    s.playMode = 1;
+    s.playMode = kQueuedPatternPlay;
     s.playing = 0;
     s.inClockDevice = 0;
-    s.clockMode = 1;
+    s.clockMode = kInternalClock;
     s.mapNameLen = 0;
     s.muteQ = 0;
     s.muteQSet = -1;

@@ -1,46 +1,36 @@
 #pragma once
-// The engine's 70 notification messages, in registration order.
+// The engine's 70 notification messages, by their index in the order in which the engine
+// registers them (engine/api/message_names.h).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "engine/api/message_names.h"
+
 namespace vn::engine {
 
-enum Msg : uint8_t {
-    vnm_NEWTRACK, vnm_SHUTDOWN, vnm_STARTPLAY, vnm_STOPPLAY, vnm_DELETETRACK, vnm_MOVETRACK,
-    vnm_RESETTRACK, vnm_DUPETRACK, vnm_SETTRACKNAME, vnm_SETTRACKTYPE, vnm_SETDATAWORD1,
-    vnm_SETDATAWORD2, vnm_SETDATAWORD3, vnm_SETDATAWORD4, vnm_SETDATABYTE1, vnm_SETDATABYTE2,
-    vnm_SETDATABYTE3, vnm_SETDATABYTE4, vnm_SETATTACK, vnm_SETRELEASE, vnm_SETDURATION,
-    vnm_SETNOTE, vnm_SETSTEP, vnm_SETCHANNEL, vnm_SETDEVICE, vnm_SETVOICE, vnm_SETBANK,
-    vnm_SETUSEMSB, vnm_SETLSBNUM, vnm_SETCTRL, vnm_SETFILENAME, vnm_SETSENDBANK, vnm_SETSENDVOC,
-    vnm_SETMUTE, vnm_SETTEMPO, vnm_SETPRESCALE, vnm_CUSTOMCOMMAND, vnm_SETLOOP, vnm_TRACKCHANGE,
-    vnm_PATTERNCHANGE, vnm_LOADSONG, vnm_SETPATLEN, vnm_PLAYEDSTEP, vnm_NEWPHRASE,
-    vnm_RESETPHRASES, vnm_DELETEPHRASE, vnm_SETELEMENT, vnm_SETPLAYMODE, vnm_ERROR,
-    vnm_SETSONGCELL, vnm_SETSONGLEN, vnm_SETSONGPOS, vnm_SETRECORDING, vnm_MIDINOTEON,
-    vnm_MIDINOTEOFF, vnm_MIDIKEYAFTERTOUCH, vnm_MIDICONTROLCHANGE, vnm_MIDIPROGRAMCHANGE,
-    vnm_MIDICHAFTERTOUCH, vnm_MIDIPITCHBEND, vnm_MIDICLOCK, vnm_MIDISTART, vnm_MIDISTOP,
-    vnm_DELETEMUTES, vnm_SAVEMUTES, vnm_LOADMUTES, vnm_DELETECMD, vnm_NEWCMD, vnm_CHANGECMD,
-    vnm_QUARTERNOTE,
-    kMsgCount
-};
+#define VN_ENGINE_MESSAGE(index, name) name = index,
+#define VN_CLIENT_MESSAGE(name)
+enum Msg : uint8_t { VN_MESSAGE_NAMES(VN_ENGINE_MESSAGE, VN_CLIENT_MESSAGE) };
+#undef VN_ENGINE_MESSAGE
+
+#define VN_ENGINE_MESSAGE(index, name) +1
+constexpr int kMsgCount = 0 VN_MESSAGE_NAMES(VN_ENGINE_MESSAGE, VN_CLIENT_MESSAGE);
+#undef VN_ENGINE_MESSAGE
 static_assert(kMsgCount == 70);
 
-inline constexpr std::array<std::string_view, kMsgCount> kMessageNames = {
-    "vnm_NEWTRACK", "vnm_SHUTDOWN", "vnm_STARTPLAY", "vnm_STOPPLAY", "vnm_DELETETRACK",
-    "vnm_MOVETRACK", "vnm_RESETTRACK", "vnm_DUPETRACK", "vnm_SETTRACKNAME", "vnm_SETTRACKTYPE",
-    "vnm_SETDATAWORD1", "vnm_SETDATAWORD2", "vnm_SETDATAWORD3", "vnm_SETDATAWORD4",
-    "vnm_SETDATABYTE1", "vnm_SETDATABYTE2", "vnm_SETDATABYTE3", "vnm_SETDATABYTE4",
-    "vnm_SETATTACK", "vnm_SETRELEASE", "vnm_SETDURATION", "vnm_SETNOTE", "vnm_SETSTEP",
-    "vnm_SETCHANNEL", "vnm_SETDEVICE", "vnm_SETVOICE", "vnm_SETBANK", "vnm_SETUSEMSB",
-    "vnm_SETLSBNUM", "vnm_SETCTRL", "vnm_SETFILENAME", "vnm_SETSENDBANK", "vnm_SETSENDVOC",
-    "vnm_SETMUTE", "vnm_SETTEMPO", "vnm_SETPRESCALE", "vnm_CUSTOMCOMMAND", "vnm_SETLOOP",
-    "vnm_TRACKCHANGE", "vnm_PATTERNCHANGE", "vnm_LOADSONG", "vnm_SETPATLEN", "vnm_PLAYEDSTEP",
-    "vnm_NEWPHRASE", "vnm_RESETPHRASES", "vnm_DELETEPHRASE", "vnm_SETELEMENT",
-    "vnm_SETPLAYMODE", "vnm_ERROR", "vnm_SETSONGCELL", "vnm_SETSONGLEN", "vnm_SETSONGPOS",
-    "vnm_SETRECORDING", "vnm_MIDINOTEON", "vnm_MIDINOTEOFF", "vnm_MIDIKEYAFTERTOUCH",
-    "vnm_MIDICONTROLCHANGE", "vnm_MIDIPROGRAMCHANGE", "vnm_MIDICHAFTERTOUCH",
-    "vnm_MIDIPITCHBEND", "vnm_MIDICLOCK", "vnm_MIDISTART", "vnm_MIDISTOP", "vnm_DELETEMUTES",
-    "vnm_SAVEMUTES", "vnm_LOADMUTES", "vnm_DELETECMD", "vnm_NEWCMD", "vnm_CHANGECMD",
-    "vnm_QUARTERNOTE"};
+// Each name at its index.
+inline constexpr std::array<std::string_view, kMsgCount> kMessageNames = [] {
+    std::array<std::string_view, kMsgCount> names{};
+#define VN_ENGINE_MESSAGE(index, name) names[index] = #name;
+    VN_MESSAGE_NAMES(VN_ENGINE_MESSAGE, VN_CLIENT_MESSAGE)
+#undef VN_ENGINE_MESSAGE
+    return names;
+}();
+#undef VN_CLIENT_MESSAGE
+// An index given twice leaves another without a name.
+static_assert(std::find(kMessageNames.begin(), kMessageNames.end(), std::string_view{}) ==
+              kMessageNames.end());
 
 }  // namespace vn::engine

@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "engine/access.h"
+#include "engine/api/playback_modes.h"
 #include "engine/devices.h"
 #include "engine/playback.h"
 #include "engine/song_grid.h"
 
 namespace vn::engine {
 namespace {
-
-constexpr uint8_t kRangePlay = 0;
-constexpr uint8_t kQueuedPatternPlay = 1;
-constexpr uint8_t kSongPlay = 2;
-constexpr uint8_t kPhrasePlay = 3;
 
 int patternLength(const State& s, uint8_t pattern) { return s.patternTable[pattern].length; }
 
@@ -59,7 +55,7 @@ void playModeStep(State& s) {
         case kSongPlay:
             songPlay(s);
             break;
-        case kPhrasePlay:
+        case kQueuedPhrasePlay:
             queuedPhrasePlay(s);
             break;
         default:

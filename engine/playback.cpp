@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/access.h"
+#include "engine/api/track_types.h"
 #include "engine/devices.h"
 #include "engine/hooks.h"
 #include "engine/host_requests.h"
@@ -18,7 +19,6 @@ namespace vn::engine {
 namespace {
 
 constexpr uint32_t kTimerResolutionMs = 2;
-constexpr uint8_t kNoteTrack = 0;
 
 uint32_t thisProcess() { return static_cast<uint32_t>(getpid()); }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/access.h"
+#include "engine/api/playback_modes.h"
+#include "engine/api/track_types.h"
 #include "engine/devices.h"
 #include "engine/mutes.h"
 #include "engine/playback.h"
@@ -11,9 +13,13 @@
 namespace vn::engine {
 namespace {
 
-enum TrackType : uint8_t { kNote = 0, kPitchBend = 1, kModulation = 2, kProgram = 3, kController = 4 };
-enum ModMode : uint8_t { kModNote = 0, kModAttack = 1, kModDuration = 2, kModRelease = 3, kModAll = 4 };
-constexpr uint8_t kSongPlay = 2;
+enum ModMode : uint8_t {
+    kModNote = 0,
+    kModAttack = 1,
+    kModDuration = 2,
+    kModRelease = 3,
+    kModAll = 4
+};
 
 uint8_t channelStatus(uint8_t kind, const TrackRecord& t) {
     return static_cast<uint8_t>(kind + t.Channel - 1);
@@ -82,19 +88,21 @@ void playWordTrack(State& s, const TrackRecord& t, uint8_t p, const StepRecord& 
     }
     const uint8_t cc = channelStatus(0xB0, t);
     switch (t.Type) {
-    case kPitchBend: sendComposed(s, t.Device, channelStatus(0xE0, t), lsb, msb); break;
-    case kModulation:
-        sendComposed(s, t.Device, cc, 33, lsb);
-        sendComposed(s, t.Device, cc, 1, msb);
-        break;
-    default:
-        if (t.UseMSB) {
-            sendComposed(s, t.Device, cc, t.LSBNum, lsb);
-            sendComposed(s, t.Device, cc, t.Ctrl, msb);
-        } else {
-            sendComposed(s, t.Device, cc, t.Ctrl, lsb);
-        }
-        break;
+        case kPitchBendTrack:
+            sendComposed(s, t.Device, channelStatus(0xE0, t), lsb, msb);
+            break;
+        case kModulationTrack:
+            sendComposed(s, t.Device, cc, 33, lsb);
+            sendComposed(s, t.Device, cc, 1, msb);
+            break;
+        default:
+            if (t.UseMSB) {
+                sendComposed(s, t.Device, cc, t.LSBNum, lsb);
+                sendComposed(s, t.Device, cc, t.Ctrl, msb);
+            } else {
+                sendComposed(s, t.Device, cc, t.Ctrl, lsb);
+            }
+            break;
     }
 }
 
@@ -106,12 +114,18 @@ void playTrack(State& s, int index, uint16_t positionOrPattern, uint8_t step) {
         if (!column) return;
         p = static_cast<uint8_t>(column->cells[positionOrPattern]);
     }
-    if (t.Type > kController || t.Mute || !t.StepFlags[p][step - 1]) return;
+    if (t.Type > kControllerTrack || t.Mute || !t.StepFlags[p][step - 1]) return;
     const StepRecord& st = t.Steps[p][step - 1];
     switch (t.Type) {
-    case kNote: playNoteTrack(s, t, p, st); break;
-    case kProgram: sendComposed(s, t.Device, channelStatus(0xC0, t), st.note, 0); break;
-    default: playWordTrack(s, t, p, st); break;
+        case kNoteTrack:
+            playNoteTrack(s, t, p, st);
+            break;
+        case kProgramTrack:
+            sendComposed(s, t.Device, channelStatus(0xC0, t), st.note, 0);
+            break;
+        default:
+            playWordTrack(s, t, p, st);
+            break;
     }
 }
 

@@ -4,12 +4,12 @@
 // no pointer is stored, so each process may map the segment at its own address.
 #include <cstdint>
 
+#include "engine/messages.h"
 #include "engine/playback_state.h"
 #include "engine/records.h"
 
 namespace vn::engine {
 
-constexpr int kMessageCount = 70;
 constexpr int kMaxWindows = 1024;
 constexpr int kMaxSongColumns = kTrackSlots;
 constexpr int kMaxPhrases = 32767;   // counts are signed 16-bit
@@ -70,7 +70,7 @@ struct State {
     int16_t muteQSet;
     uint8_t trainMode;
     uint8_t useMap;
-    uint16_t messageIds[kMessageCount];
+    uint16_t messageIds[kMsgCount];
 
     // The lists exist between vnInitMidi and vnCloseMidi (absent lists read as empty).
     uint8_t listsExist;

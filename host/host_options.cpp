@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/api/playback_modes.h"
 #include "platform/midi/midi_devices.h"
 #include "platform/shared_state/session.h"
 
@@ -50,7 +51,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
     const std::map<std::string, Setter> valued = {
         {"--out", integer(0, 255, [&](int n) { o.outputs.push_back(n); })},
         {"--in", integer(0, 255, [&](int n) { o.inputs.push_back(n); })},
-        {"--mode", integer(0, 3, [&](int n) { o.playMode = n; })},
+        {"--mode",
+         integer(engine::kRangePlay, engine::kQueuedPhrasePlay, [&](int n) { o.playMode = n; })},
         {"--song-end", integer(0, 1999, [&](int n) { o.songEnd = n; })},
         {"--seconds",
          [&](const std::string& text) {

@@ -30,10 +30,10 @@
 
 namespace {
 
+using vn::engine::kInputKind;
+using vn::engine::kOutputKind;
 using vn::platform::ShortString;
 
-constexpr uint8_t kInputKind = 0;
-constexpr uint8_t kOutputKind = 1;
 constexpr int kPollMs = 100;
 
 volatile sig_atomic_t gStopRequested = 0;

@@ -233,8 +233,8 @@ void TSDIAppForm::YPushButton6Click() {
     if (!setRandomDlg_) return;
     TopMostsNormalized lowered;
     editor_->Randomizer.Randomize();
-    const bool noteMode =
-        editor_->FMode == kModeNote && client::vnGetTrkType(client::vnGetCurrentTrack()) == 0;
+    const bool noteMode = editor_->FMode == kModeNote &&
+                          client::vnGetTrkType(client::vnGetCurrentTrack()) == engine::kNoteTrack;
     const int result = runDialog([&] { return setRandomDlg_->Execute(noteMode); });
     if (result == mrOk && !shuttingDown_)
         editor_->SetAllRandom(setRandomDlg_->RandMin, setRandomDlg_->RandMax);
@@ -297,7 +297,7 @@ bool TSDIAppForm::EngineMessage(const platform::Message& msg) {
             break;
         case Reaction::TrackChange:
             editor_->Refresh();
-            TabSet1->setEnabled(editor_->Shown().type == 0);
+            TabSet1->setEnabled(editor_->Shown().type == engine::kNoteTrack);
             break;
         case Reaction::PatternChange:
             editor_->PatternChange();

@@ -8,10 +8,8 @@ namespace vn::step_painter {
 
 namespace {
 
-constexpr uint8_t kControllerType = 4;
-
 uint8_t useMSBOf(uint8_t track, uint8_t type) {
-    return type == kControllerType ? client::vnGetUseMSB(track) : 0;
+    return type == engine::kControllerTrack ? client::vnGetUseMSB(track) : 0;
 }
 
 // Ends a command's routing however the command ends.

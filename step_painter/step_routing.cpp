@@ -18,15 +18,15 @@ constexpr StepRoute kNoteRoutes[] = {{StepField::Note, kByteMax},
 
 StepRoute RouteFor(uint8_t trackType, uint8_t useMSB, uint8_t mode) {
     switch (trackType) {
-        case 0:
+        case engine::kNoteTrack:
             if (mode < kModeNote || mode > kModeRelease) return {};
             return kNoteRoutes[mode - kModeNote];
-        case 1:
-        case 2:
+        case engine::kPitchBendTrack:
+        case engine::kModulationTrack:
             return {StepField::DataWord1, kWordMax};
-        case 3:
+        case engine::kProgramTrack:
             return {StepField::DataByte1, kByteMax};
-        case 4:
+        case engine::kControllerTrack:
             return useMSB != 0 ? StepRoute{StepField::DataWord1, kWordMax}
                                : StepRoute{StepField::DataByte1, kByteMax};
         default:

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/messages/messages.h"
 #include "platform/modules/module.h"
@@ -47,12 +48,23 @@ TEST_F(EngineBindingTest, TableHoldsEveryBoundNameOnceInBindingOrder) {
     EXPECT_STREQ(entryAt(87).name(), "vnqeuepatplay");
     EXPECT_STREQ(entryAt(178).name(), "vnSendShort");
 
+    // The 70 names of the engine and 4 of the clients, once each, in the order of their list.
+    std::vector<std::string> listed;
+    int clientOnly = 0;
+#define VN_ENGINE_NAME(index, name) listed.push_back(#name);
+#define VN_CLIENT_NAME(name) listed.push_back(#name), ++clientOnly;
+    VN_MESSAGE_NAMES(VN_ENGINE_NAME, VN_CLIENT_NAME)
+#undef VN_CLIENT_NAME
+#undef VN_ENGINE_NAME
+    EXPECT_EQ(clientOnly, 4);
     ASSERT_EQ(messageCount(), 74u);
+    ASSERT_EQ(listed.size(), 74u);
     std::set<std::string> messages;
-    for (std::size_t i = 0; i < messageCount(); ++i) messages.insert(messageNameAt(i));
+    for (std::size_t i = 0; i < messageCount(); ++i) {
+        EXPECT_EQ(messageNameAt(i), listed[i]) << i;
+        messages.insert(messageNameAt(i));
+    }
     EXPECT_EQ(messages.size(), 74u);
-    for (const char* clientOnly : {"vnm_SETDATAMODE", "vnm_HELPQUERY", "vnm_HELPON", "vnm_HELPOFF"})
-        EXPECT_TRUE(messages.count(clientOnly)) << clientOnly;
 }
 
 TEST_F(EngineBindingTest, NamesBindWhateverTheirCase) {

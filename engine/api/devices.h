@@ -1,6 +1,7 @@
 #pragma once
 // MIDI devices: the device tables, opening, starting and closing devices, and the output path
 // (short and long messages, notes, programs, controllers) that every MIDI byte goes through.
+#include "engine/api/device_kinds.h"
 #include "engine/api/export.h"
 
 extern "C" {
@@ -25,9 +26,3 @@ void vnSendCtrlMSB(uint16_t a, uint16_t b, uint16_t c, uint16_t d) VN_API(VNSEND
 void vnSendSync(uint16_t value) VN_API(VNSENDSYNC);
 void vnSendLong(uint8_t device, const uint8_t* data, uint16_t length) VN_API(VNSENDLONG);
 }
-
-namespace vn::engine {
-// The kinds of device of vnOpenDev, vnCloseDev and vnIsDevOpened.
-constexpr uint8_t kInputKind = 0;
-constexpr uint8_t kOutputKind = 1;
-}  // namespace vn::engine

@@ -2,6 +2,7 @@
 // Track list: create, delete, move, reset and copy tracks, their name and type, and summaries
 // of their step flags. Track i owns song column i.
 #include "engine/api/export.h"
+#include "engine/api/track_types.h"
 
 extern "C" {
 uint8_t vnNewTrk() VN_API(VNNEWTRK);

@@ -2,6 +2,7 @@
 // Transport settings: current step, pattern and track, the range of range play, the queued
 // pattern or phrase, play mode, clock mode, MIDI sync output and the playing flag.
 #include "engine/api/export.h"
+#include "engine/api/playback_modes.h"
 
 extern "C" {
 uint8_t vnGetCurrentStep() VN_API(VNGETCURRENTSTEP);
@@ -26,11 +27,3 @@ void vnSetCLockMode(uint8_t mode) VN_API(VNSETCLOCKMODE);
 uint8_t vnGetCLockMode() VN_API(VNGETCLOCKMODE);
 uint8_t vnIsTheNukPlaying() VN_API(VNISTHENUKPLAYING);
 }
-
-namespace vn::engine {
-// The clock modes of vnSetCLockMode.
-constexpr uint8_t kInternalClock = 1;
-constexpr uint8_t kExternalClock = 2;
-// The play mode of vnSetPlayMode that plays the queued phrase.
-constexpr uint8_t kQueuedPhrasePlay = 3;
-}  // namespace vn::engine

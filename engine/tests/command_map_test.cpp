@@ -145,13 +145,13 @@ struct PatternCase {
 
 TEST_F(CommandMap, PatternActionsGoWhereThePlayModeSays) {
     const std::vector<PatternCase> cases = {
-        {"next, stopped, wraps", kNextPattern, 0, false, 1, 255, 0, 0},
-        {"previous, stopped, wraps", kPreviousPattern, 0, false, 1, 0, 255, 0},
-        {"param, stopped", kPatternParam, 42, false, 2, 3, 42, 0},
-        {"next, range play", kNextPattern, 0, true, 0, 5, 6, 0},
-        {"next, queued pattern play", kNextPattern, 0, true, 1, 5, 5, 6},
-        {"param, queued pattern play", kPatternParam, 42, true, 1, 5, 5, 42},
-        {"next, song play: nowhere", kNextPattern, 0, true, 2, 5, 5, 0},
+        {"next, stopped, wraps", kNextPattern, 0, false, kQueuedPatternPlay, 255, 0, 0},
+        {"previous, stopped, wraps", kPreviousPattern, 0, false, kQueuedPatternPlay, 0, 255, 0},
+        {"param, stopped", kPatternParam, 42, false, kSongPlay, 3, 42, 0},
+        {"next, range play", kNextPattern, 0, true, kRangePlay, 5, 6, 0},
+        {"next, queued pattern play", kNextPattern, 0, true, kQueuedPatternPlay, 5, 5, 6},
+        {"param, queued pattern play", kPatternParam, 42, true, kQueuedPatternPlay, 5, 5, 42},
+        {"next, song play: nowhere", kNextPattern, 0, true, kSongPlay, 5, 5, 0},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +175,7 @@ TEST_F(CommandMap, PatternActionsGoWhereThePlayModeSays) {
 
 TEST_F(CommandMap, QueuedPhraseIsLimitedToTheLastPhrase) {
     command(kPatternParam, 9);
-    vnSetPlayMode(3);
+    vnSetPlayMode(kQueuedPhrasePlay);
     vnStartPlay();
     press();
     EXPECT_EQ(vnGetQeuePat(), 0);  // one phrase only

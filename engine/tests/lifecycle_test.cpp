@@ -171,7 +171,7 @@ void makeHostAnEndedProcess() {
 
 TEST_F(EngineLifecycle, EngineOfADeadHostRunsNoMoreAndTheNextStartTakesItOver) {
     addTracks(2);
-    vnSetPlayMode(1);
+    vnSetPlayMode(kQueuedPatternPlay);
     vnStartPlay();
     ASSERT_TRUE(vnIsTheNukPlaying());
     makeHostAnEndedProcess();

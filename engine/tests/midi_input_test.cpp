@@ -41,7 +41,7 @@ class MidiInput : public EngineFixture {
     }
     // External clock from input device 1.
     void useExternalClock() {
-        vnSetCLockMode(2);
+        vnSetCLockMode(kExternalClock);
         vnSetInClock(1);
         clearPosted();
     }
@@ -133,7 +133,7 @@ TEST_F(MidiInput, SyncDevicesGetEveryClockButTheFirst) {
     vnSetUseSync(1);
     vnSetDevSync(1, 1);
     useExternalClock();
-    for (uint8_t mode : {0, 1}) {
+    for (uint8_t mode : {kRangePlay, kQueuedPatternPlay}) {
         SCOPED_TRACE(int(mode));
         vnSetPlayMode(mode);
         takeSent();
@@ -213,7 +213,7 @@ TEST_F(MidiInput, ExternalStartAndStopTakeOverFromTheInternalTimer) {
     EXPECT_EQ(playedSteps(), 1);
 
     vnStopPlay();
-    vnSetCLockMode(1);
+    vnSetCLockMode(kInternalClock);
     vnStartPlay();
     externalWhilePlaying();
     feed(1, {kStop});

@@ -22,10 +22,10 @@ namespace {
 using Notifications = EngineFixture;
 
 TEST_F(Notifications, EngineNamesAreRegisteredInCatalogueOrder) {
-    uint16_t ids[kMessageCount] = {};
+    uint16_t ids[kMsgCount] = {};
     withStateForTests(
         [](State& s, void* c) {
-            std::copy(s.messageIds, s.messageIds + kMessageCount, static_cast<uint16_t*>(c));
+            std::copy(s.messageIds, s.messageIds + kMsgCount, static_cast<uint16_t*>(c));
         },
         ids);
     for (int i = 0; i < kMsgCount; ++i) {
@@ -47,7 +47,7 @@ TEST_F(Notifications, NothingIsPostedWithoutWindows) {
 TEST_F(Notifications, WindowRegisteredTwiceReceivesEveryMessageTwice) {
     vnSetNotifyWnd(window());
     vnSetCurrentStep(5);
-    vnSetPlayMode(2);
+    vnSetPlayMode(kSongPlay);
     EXPECT_EQ(posted(), postedSequence({{"vnm_PLAYEDSTEP", 5, 0},
                                         {"vnm_PLAYEDSTEP", 5, 0},
                                         {"vnm_SETPLAYMODE", 0, 0},

@@ -20,6 +20,7 @@
 #include "engine/api/pattern_table.h"
 #include "engine/api/phrases.h"
 #include "engine/api/song_grid.h"
+#include "engine/api/track_types.h"
 #include "engine/api/transport.h"
 #include "engine/tests/midi_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
@@ -64,7 +65,7 @@ TEST_F(Playback, StartPostsFirstSendsProgramsAndPlaysOnTheFirstTick) {
         s.currentStep = 7;
     });
     addTracks(1);
-    withState([](State& s) { track(s, 1).Type = 1; });
+    withState([](State& s) { track(s, 1).Type = kPitchBendTrack; });
     takeSent();
     vnStartPlay();
     EXPECT_EQ(posted(), postedSequence({{"vnm_STARTPLAY", 0, 0}}));
@@ -108,7 +109,7 @@ TEST_F(Playback, RangePlayWrapsToTheRangeStart) {
         {3, 8, 1, {1, 2, 3, 4, 5, 6, 7, 8, 3}},
         {3, 255, 255, {255, 0, 1}},
     };
-    vnSetPlayMode(0);
+    vnSetPlayMode(kRangePlay);
     for (const Case& c : cases) {
         vnSetPatStart(c.start);
         vnSetPatEnd(c.end);
@@ -135,7 +136,7 @@ TEST_F(Playback, QueuedPhrasePlayFollowsThePhraseThenTheQueue) {
     vnNewPhrase();
     vnSetElement(1, 1, 7);
     vnSetPhraseLen(1, 1);
-    vnSetPlayMode(3);
+    vnSetPlayMode(kQueuedPhrasePlay);
     vnSetQeuePat(1);
     clearPosted();
     vnStartPlay();
@@ -154,7 +155,7 @@ TEST_F(Playback, QueuedPhrasePlayAfterTheLastPhraseIsDeleted) {
     vnSetElement(0, 1, 5);
     vnNewPhrase();
     vnSetElement(1, 1, 7);
-    vnSetPlayMode(3);
+    vnSetPlayMode(kQueuedPhrasePlay);
     withState([](State& s) { s.currentPhrase = 1; });
     vnStartPlay();
     vnDeletePhrase(1);
@@ -169,7 +170,7 @@ TEST_F(Playback, SongPlayLastsTheShortestPatternAndLoops) {
     vnSetSongCell(0, 0, 1);
     vnSetSongCell(1, 0, 2);
     vnSetSongEnd(2);
-    vnSetPlayMode(2);
+    vnSetPlayMode(kSongPlay);
     clearPosted();
     vnStartPlay();
     fire(8 + 2 + 2 + 1);
@@ -247,10 +248,10 @@ struct SyncCase {
 
 TEST_F(Playback, SyncSendsStartClocksAndStop) {
     const std::vector<SyncCase> cases = {
-        {"3 clocks, range play", 32, 0, 100, 3, 99},
-        {"3 clocks, queued pattern play", 32, 1, 120, 3, 120},
-        {"6 clocks, range play", 16, 0, 100, 6, 102},
-        {"6 clocks, queued pattern play", 16, 1, 120, 6, 120},
+        {"3 clocks, range play", 32, kRangePlay, 100, 3, 99},
+        {"3 clocks, queued pattern play", 32, kQueuedPatternPlay, 120, 3, 120},
+        {"6 clocks, range play", 16, kRangePlay, 100, 6, 102},
+        {"6 clocks, queued pattern play", 16, kQueuedPatternPlay, 120, 6, 120},
     };
     vnSetUseSync(1);
     vnSetDevSync(1, 1);
@@ -271,7 +272,7 @@ TEST_F(Playback, SyncSendsStartClocksAndStop) {
         for (const Sent& s : takeSent())
             if (s.device == 1) toSync.push_back(s);
         std::vector<Sent> expected = {{1, {0xFA}}};
-        const unsigned clocks = 2 * c.clocks + (c.playMode == 1 ? 1 : 0);
+        const unsigned clocks = 2 * c.clocks + (c.playMode == kQueuedPatternPlay ? 1 : 0);
         for (unsigned i = 0; i < clocks; ++i) expected.push_back({1, {0xF8}});
         expected.push_back({1, {0xFC}});
         EXPECT_EQ(toSync, expected);
@@ -385,7 +386,7 @@ TEST_F(Playback, StepOutputLeavesOnceTheLockIsReleasedInItsOrder) {
     });
     vnSetUseSync(1);
     vnSetDevSync(1, 1);
-    vnSetPlayMode(0);
+    vnSetPlayMode(kRangePlay);
     vnStartPlay();
     fire();  // step 1: the clock falls on the step from step 2 on
     takeSent();

@@ -7,6 +7,7 @@
 #include "engine/api/devices.h"
 #include "engine/api/mutes.h"
 #include "engine/api/playback.h"
+#include "engine/api/track_types.h"
 #include "engine/api/transport.h"
 #include "engine/tests/midi_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
@@ -123,14 +124,14 @@ struct WordCase {
 
 TEST_F(Player, WordTracksSendTheirMessages) {
     const std::vector<WordCase> cases = {
-        {"pitch bend centre", 1, 0, 0, {{0xE0, 0, 64}}},
-        {"pitch bend bottom", 1, 0, -8192, {{0xE0, 0, 0}}},
-        {"pitch bend top", 1, 0, 8191, {{0xE0, 127, 127}}},
-        {"pitch bend above the range is clamped", 1, 0, 8192, {{0xE0, 127, 127}}},
-        {"modulation: 33 before 1", 2, 0, 0, {{0xB0, 33, 0}, {0xB0, 1, 64}}},
-        {"two controllers", 4, 1, 0, {{0xB0, 39, 0}, {0xB0, 7, 64}}},
-        {"one controller plays the low seven bits", 4, 0, 0, {{0xB0, 7, 0}}},
-        {"one controller, note byte 200", 4, 0, 200, {{0xB0, 7, 200 % 128}}},
+        {"pitch bend centre", kPitchBendTrack, 0, 0, {{0xE0, 0, 64}}},
+        {"pitch bend bottom", kPitchBendTrack, 0, -8192, {{0xE0, 0, 0}}},
+        {"pitch bend top", kPitchBendTrack, 0, 8191, {{0xE0, 127, 127}}},
+        {"pitch bend above the range is clamped", kPitchBendTrack, 0, 8192, {{0xE0, 127, 127}}},
+        {"modulation: 33 before 1", kModulationTrack, 0, 0, {{0xB0, 33, 0}, {0xB0, 1, 64}}},
+        {"two controllers", kControllerTrack, 1, 0, {{0xB0, 39, 0}, {0xB0, 7, 64}}},
+        {"one controller plays the low seven bits", kControllerTrack, 0, 0, {{0xB0, 7, 0}}},
+        {"one controller, note byte 200", kControllerTrack, 0, 200, {{0xB0, 7, 200 % 128}}},
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +152,7 @@ TEST_F(Player, WordTracksSendTheirMessages) {
 
 TEST_F(Player, ProgramTrackSendsTheNoteByteUnshifted) {
     arrange([](TrackRecord& t) {
-        t.Type = 3;
+        t.Type = kProgramTrack;
         t.KeyShift = 7;
         t.Channel = 2;
     });
@@ -214,7 +215,7 @@ TEST_F(Player, FullPendingListRefusesFurtherNotes) {
 
 TEST_F(Player, SongPlayPlaysEachTracksCell) {
     addTracks(1);
-    vnSetPlayMode(2);
+    vnSetPlayMode(kSongPlay);
     takeSent();
     withState([](State& s) {
         setStepValues(s, 0, 17, 1, {60, 100, 0, 0});

@@ -84,7 +84,7 @@ TEST_F(TemplateTest, SavedTemplateHoldsOneRecordPerTrack) {
     addTracks(3);
     const platform::ShortString name = ss("Lead");
     vnSetTrkName(2, &name);
-    vnSetTrkType(2, 4);
+    vnSetTrkType(2, kControllerTrack);
     vnSetChannel(2, 10);
     vnSetDevice(2, 1);
     vnSetVoice(2, 33);

@@ -69,7 +69,7 @@ TEST_F(TrackSettings, VoiceOf128OrMoreDoesNothingAtAll) {
 
 TEST_F(TrackSettings, SendingSettingsSendToTheTracksDeviceOnItsChannel) {
     addTracks(3);
-    ASSERT_TRUE(vnOpenDev(1, 1));
+    ASSERT_TRUE(vnOpenDev(kOutputKind, 1));
     vnSetDevice(2, 1);
     vnSetChannel(2, 3);
     platform::midi::loopback::clearSent();
@@ -99,7 +99,7 @@ TEST_F(TrackSettings, StatusByteFollowsTheStoredChannelUnchecked) {
         uint8_t channel, status;
     } cases[] = {{1, 0xB0}, {16, 0xBF}, {0, 0xAF}};
     addTracks(1);
-    ASSERT_TRUE(vnOpenDev(1, 0));
+    ASSERT_TRUE(vnOpenDev(kOutputKind, 0));
     for (auto c : cases) {
         vnSetChannel(0, c.channel);
         platform::midi::loopback::clearSent();

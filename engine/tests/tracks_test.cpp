@@ -103,7 +103,7 @@ TEST_F(TrackList, NewTrackCopiesTheLastButOneColumn) {
 TEST_F(TrackList, NewTrackSendsFullVolumeToDeviceZero) {
     addTracks(1);
     vnSetDevice(0, 1);
-    ASSERT_TRUE(vnOpenDev(1, 0));
+    ASSERT_TRUE(vnOpenDev(kOutputKind, 0));
     platform::midi::loopback::clearSent();
     clearPosted();
     EXPECT_TRUE(vnNewTrk());

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api/message_names.h"
 #include "host/tests/child_process.h"
 #include "host/tests/wav_level.h"
 #include "platform/messages/messages.h"
@@ -237,12 +238,16 @@ TEST_F(HostSystemTest, CustomMessageReachesEveryClientWithTheSenderIncluded) {
     auto a = startClient();
     auto b = startClient();
     std::set<std::string> numbers;
-    for (const char* name : {"vnm_HELPQUERY", "vnm_HELPON", "vnm_HELPOFF", "vnm_SETDATAMODE"}) {
+#define VN_ENGINE_NAME(index, name)
+#define VN_CLIENT_NAME(name) #name,
+    for (const char* name : {VN_MESSAGE_NAMES(VN_ENGINE_NAME, VN_CLIENT_NAME)}) {
         const std::string inA = ask(*a, std::string("id ") + name, "id ");
         EXPECT_EQ(inA, ask(*b, std::string("id ") + name, "id "));
         EXPECT_NE(words(inA).at(2), "0") << name;
         numbers.insert(words(inA).at(2));
     }
+#undef VN_CLIENT_NAME
+#undef VN_ENGINE_NAME
     EXPECT_EQ(numbers.size(), 4u);
 
     ask(*b, "custom vnm_HELPON", "done custom");

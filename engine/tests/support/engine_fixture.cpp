@@ -19,8 +19,11 @@
 namespace vn::engine::test {
 namespace {
 
-constexpr std::string_view kClientOnlyNames[] = {"vnm_SETDATAMODE", "vnm_HELPQUERY", "vnm_HELPON",
-                                                 "vnm_HELPOFF"};
+#define VN_ENGINE_NAME(index, name)
+#define VN_CLIENT_NAME(name) #name,
+constexpr std::string_view kClientOnlyNames[] = {VN_MESSAGE_NAMES(VN_ENGINE_NAME, VN_CLIENT_NAME)};
+#undef VN_CLIENT_NAME
+#undef VN_ENGINE_NAME
 
 // Registered numbers by name, per session (registering a known name changes nothing).
 const std::map<uint16_t, std::string>& namesOfSession() {

@@ -18,6 +18,7 @@
 #include "engine/host_requests.h"
 #include "engine/midi_input.h"
 #include "engine/playback.h"
+#include "platform/core/immortal.h"
 #include "platform/core/message_box.h"
 #include "platform/messages/messages.h"
 #include "platform/midi/midi_devices.h"
@@ -106,21 +107,9 @@ class OutputTurns {
     uint64_t serving_ = 1;
 };
 
-// Used up to exit, so never destroyed; a child made by fork() starts afresh (a thread of its
-// parent's may have held the turns just then).
 OutputTurns& turns() {
-    static std::atomic<OutputTurns*> instance{nullptr};
-    static std::atomic<pid_t> owner{0};
-    static std::mutex guard;
-    const pid_t self = getpid();
-    if (owner.load(std::memory_order_acquire) != self) {
-        std::lock_guard<std::mutex> lock(guard);
-        if (owner.load() != self) {
-            instance.store(std::make_unique<OutputTurns>().release());
-            owner.store(self, std::memory_order_release);
-        }
-    }
-    return *instance.load(std::memory_order_acquire);
+    static platform::ImmortalPerProcess<OutputTurns> instance;
+    return *instance;
 }
 
 int32_t firstError(int32_t sofar, unsigned error) {

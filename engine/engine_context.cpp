@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/midi_input.h"
+#include "platform/core/immortal.h"
 #include "platform/core/shm_ring.h"
 
 namespace vn::engine {
@@ -85,18 +86,8 @@ class EngineContext {
     int drainers_ = 0;
 };
 
-// Lives until the process ends: input threads of the device layer may deliver up to exit,
-// so the context is never destroyed behind them. A child made by fork() has no thread of its
-// parent's context and starts one of its own.
 EngineContext& context() {
-    static std::mutex guard;
-    static EngineContext* instance = nullptr;
-    static pid_t owner = 0;
-    std::lock_guard<std::mutex> lock(guard);
-    if (!instance || owner != getpid()) {
-        instance = std::make_unique<EngineContext>().release();
-        owner = getpid();
-    }
+    static platform::ImmortalPerProcess<EngineContext> instance;
     return *instance;
 }
 

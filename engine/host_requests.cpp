@@ -14,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/hooks.h"
+#include "platform/core/immortal.h"
 #include "platform/core/process_identity.h"
 #include "platform/midi/midi_devices.h"
 #include "platform/shared_state/shared_segment.h"
@@ -235,17 +236,8 @@ void carryOut(HostChannel& ch, const HostRequest& req, LongMessages& longs) {
 // mapping (a test starting a new session).
 class HostService {
   public:
-    // Never destroyed: its thread serves up to exit. A child made by fork() gets one of its own
-    // (it has no thread of its parent's, whose lock it may have taken in mid-use).
     static HostService& instance() {
-        static std::mutex guard;
-        static HostService* service = nullptr;
-        static pid_t owner = 0;
-        std::lock_guard<std::mutex> lock(guard);
-        if (!service || owner != ::getpid()) {
-            service = std::make_unique<HostService>().release();
-            owner = ::getpid();
-        }
+        static platform::ImmortalPerProcess<HostService> service;
         return *service;
     }
 

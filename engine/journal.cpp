@@ -5,15 +5,16 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/immortal.h"
+
 namespace vn::engine {
 namespace {
 
 // Which pages the current export has saved. Only the holder of the engine lock reads or
 // writes it, so the lock guards it; it is of this process only, as the export is.
 std::bitset<kStatePages>& savedHere() {
-    static std::bitset<kStatePages>& saved =
-        *std::make_unique<std::bitset<kStatePages>>().release();
-    return saved;
+    static platform::Immortal<std::bitset<kStatePages>> saved;
+    return *saved;
 }
 
 uint8_t* pageOf(State& state, std::size_t page) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/core/immortal.h"
+
 namespace vn::platform {
 namespace {
 
@@ -16,10 +18,9 @@ struct Reports {
     std::string last;
 };
 
-// Never destroyed: a thread may still report while the process exits.
 Reports& reports() {
-    static Reports& instance = *std::make_unique<Reports>().release();
-    return instance;
+    static Immortal<Reports> instance;
+    return *instance;
 }
 
 }  // namespace

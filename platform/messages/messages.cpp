@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/immortal.h"
 #include "platform/core/problem_report.h"
 #include "platform/messages/message_store.h"
 #include "platform/shared_state/session.h"
@@ -68,10 +69,9 @@ struct Local {
     RingStallWatch stallWatch{kPosterStallLimit};  // under readMutex
 };
 
-// Never destroyed: timer and input threads may still post while the process exits.
 Local& local() {
-    static Local& instance = *std::make_unique<Local>().release();
-    return instance;
+    static Immortal<Local> instance;
+    return *instance;
 }
 
 bool processAlive(pid_t pid) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/immortal.h"
 #include "platform/core/problem_report.h"
 #include "platform/midi/backend.h"
 #include "platform/midi/synth/synth_forward.h"
@@ -48,10 +49,9 @@ struct Layer {
     std::vector<std::unique_ptr<InputSlot>> openInputs;    // by device
 };
 
-// Never destroyed: input and timer threads may still send while the process exits.
 Layer& layer() {
-    static Layer& instance = *std::make_unique<Layer>().release();
-    return instance;
+    static Immortal<Layer> instance;
+    return *instance;
 }
 
 struct ErrorText {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/immortal.h"
+
 namespace vn::platform {
 namespace {
 
@@ -22,8 +24,8 @@ struct Modules {
 };
 
 Modules& modules() {
-    static Modules& instance = *std::make_unique<Modules>().release();  // used at exit too
-    return instance;
+    static Immortal<Modules> instance;
+    return *instance;
 }
 
 bool endsWithNoCase(const std::string& s, const std::string& suffix) {

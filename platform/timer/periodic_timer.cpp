@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/immortal.h"
+
 namespace vn::platform {
 namespace {
 
@@ -43,10 +45,9 @@ struct Timers {
     uint16_t nextId = 1;
 };
 
-// Never destroyed: a timer thread may still run while the process exits.
 Timers& timers() {
-    static Timers& instance = *std::make_unique<Timers>().release();
-    return instance;
+    static Immortal<Timers> instance;
+    return *instance;
 }
 
 std::atomic<bool> gFailNextStart{false};

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/core/clock.h"
+#include "platform/core/immortal.h"
 #include "platform/midi/backend.h"
 #include "platform/midi/loopback/loopback.h"
 #include "platform/midi/loopback/loopback_input.h"
@@ -43,8 +44,8 @@ struct Record {
 };
 
 Record& record() {
-    static Record& instance = *std::make_unique<Record>().release();  // outputs may send at exit
-    return instance;
+    static Immortal<Record> instance;
+    return *instance;
 }
 
 void appendHexLine(std::string& out, uint64_t micros, unsigned device, const uint8_t* data,

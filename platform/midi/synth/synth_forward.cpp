@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/immortal.h"
 #include "platform/midi/midi_devices.h"
 #include "platform/shared_state/session.h"
 #include "platform/shared_state/shared_segment.h"
@@ -241,8 +242,8 @@ class ForwardingPort final : public OutputPort {
 };
 
 ForwardingPort& forwarder() {
-    static ForwardingPort& instance = *std::make_unique<ForwardingPort>().release();
-    return instance;
+    static Immortal<ForwardingPort> instance;
+    return *instance;
 }
 
 }  // namespace

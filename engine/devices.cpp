@@ -473,8 +473,10 @@ extern "C" void vnSendCtrlLSB(uint8_t device, uint8_t channel, uint8_t controlle
     if (lock) sendShort(*lock, device, static_cast<uint8_t>(0xB0 + channel - 1), controller, value);
 }
 
+// Sends nothing: the step player sends both controllers of a UseMSB track; kept for its ordinal.
 extern "C" void vnSendCtrlMSB(uint16_t, uint16_t, uint16_t, uint16_t) {}
 
+// Sends nothing: the clock itself sends start, clock and stop to the sync devices.
 extern "C" void vnSendSync(uint16_t) {}
 
 // The engine keeps its own copy until the bytes have left, so the caller's buffer is free at once.

@@ -17,7 +17,8 @@ namespace vn::engine {
 // playback ran). Defined by playback.
 void stopEverythingForClose(State& s);
 
-// Closes every opened input device, then every opened output device (vnCloseMidi step 4).
+// Closes every opened input device, then every opened output device: the last work of
+// vnCloseMidi, once the lists are freed.
 void closeAllDevices(State& s);
 
 // Sends a short message to output device `device` when it is open (status, data1, data2).

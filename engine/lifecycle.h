@@ -6,6 +6,7 @@
 namespace vn::engine {
 struct State;
 
-// Sets every start-up value and creates the lists (vnInitMidi step 7).
+// Sets every start-up value and creates the lists: vnInitMidi's work once the devices are
+// counted and named and the messages registered.
 void setStartupValues(State& s);
 }  // namespace vn::engine

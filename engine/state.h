@@ -26,7 +26,8 @@ struct FixedList {
 };
 
 struct State {
-    // Globals, in the order of the original data segment.
+    // The scalar globals and the tables come first: keepGlobals (engine/access.h) saves
+    // everything before the phrase records as one run of a few pages.
     uint16_t outputDeviceCount;
     uint16_t inputDeviceCount;
     OutputDeviceEntry outputDevices[kOutputDeviceSlots];

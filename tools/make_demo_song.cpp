@@ -38,7 +38,7 @@ struct Note {
     uint8_t duration;  // in steps
 };
 
-struct TrackSpec {
+struct DemoTrack {
     const char* name;
     uint8_t channel;
     uint8_t program;
@@ -66,8 +66,8 @@ std::vector<Note> bassBar(uint8_t root) {
 
 std::vector<Note> chordBar(uint8_t note) { return {{1, note, 80, 7}, {9, note, 70, 7}}; }
 
-std::vector<TrackSpec> demoTracks() {
-    std::vector<TrackSpec> tracks;
+std::vector<DemoTrack> demoTracks() {
+    std::vector<DemoTrack> tracks;
     tracks.push_back({"Kick",
                       kDrumChannel,
                       0,
@@ -103,15 +103,15 @@ std::vector<TrackSpec> demoTracks() {
     return tracks;
 }
 
-void writeTrack(uint16_t track, const TrackSpec& spec) {
-    const ShortString name(spec.name);
+void writeTrack(uint16_t track, const DemoTrack& demo) {
+    const ShortString name(demo.name);
     vnSetTrkName(track, &name);
-    vnSetChannel(track, spec.channel);
-    vnSetVoice(track, spec.program);
-    vnSetVol(track, spec.volume);
-    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+    vnSetChannel(track, demo.channel);
+    vnSetVoice(track, demo.program);
+    vnSetVol(track, demo.volume);
+    for (std::size_t p = 0; p < demo.patterns.size(); ++p) {
         vnSetCurrentPattern(static_cast<uint8_t>(p));
-        for (const Note& n : spec.patterns[p]) {
+        for (const Note& n : demo.patterns[p]) {
             const auto step = static_cast<uint16_t>(n.step);
             vnSetNote(track, step, n.note);
             vnSetAttack(track, step, n.velocity);
@@ -121,11 +121,11 @@ void writeTrack(uint16_t track, const TrackSpec& spec) {
         }
     }
     for (int pos = 0; pos < kPositions; ++pos)
-        vnSetSongCell(static_cast<int16_t>(track), static_cast<int16_t>(pos), spec.cellAt(pos));
+        vnSetSongCell(static_cast<int16_t>(track), static_cast<int16_t>(pos), demo.cellAt(pos));
 }
 
 bool buildAndSave(const std::string& path) {
-    const std::vector<TrackSpec> tracks = demoTracks();
+    const std::vector<DemoTrack> tracks = demoTracks();
     vnSetTempo(0, kStepMs);
     for (uint16_t p = 0; p < kChordCount; ++p) vnSetPatLen(p, kStepsPerBar);
     for (std::size_t t = 0; t < tracks.size(); ++t) {

@@ -70,12 +70,12 @@ Bytes chunk(uint16_t type, uint16_t version, const Bytes& data, int headerSize =
     return out;
 }
 
-struct TrackSpec {
+struct TrackFields {
     std::string name = "T";
     uint8_t channel = 1, device = 0, volume = 127, pan = 63, bank = 0, voice = 0;
 };
 
-Bytes trackData(const TrackSpec& t) {
+Bytes trackData(const TrackFields& t) {
     Bytes r(kTrackSize, 0);
     putName(r, 0, t.name);
     r[kChannel] = t.channel;
@@ -382,9 +382,9 @@ TEST_F(SongFileTest, LoadSendsEachTracksSettingsAndPostsBankAndProgram) {
     ASSERT_EQ(vnOpenDev(kOutputKind, 0), 1);
     platform::midi::loopback::clearSent();
     clearPosted();
-    TrackSpec a{
+    TrackFields a{
         .name = "A", .channel = 3, .device = 0, .volume = 100, .pan = 20, .bank = 5, .voice = 7};
-    TrackSpec b{
+    TrackFields b{
         .name = "B", .channel = 1, .device = 0, .volume = 90, .pan = 64, .bank = 2, .voice = 200};
     ASSERT_TRUE(loadBytes(songFile({chunk(0, 2, trackData(a)), chunk(0, 2, trackData(b))})));
 

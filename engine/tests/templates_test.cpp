@@ -23,13 +23,13 @@ using platform::IoError;
 
 constexpr std::size_t kRecordSize = 299;
 
-struct RecordSpec {
+struct TemplateFields {
     std::string name;
     uint8_t type = 0, channel = 1, device = 0, voice = 0, bank = 0, useMsb = 0, ctrl = 0, lsb = 0,
             sendBank = 0, sendVoc = 0, tailByte = 0;
 };
 
-Bytes record(const RecordSpec& r) {
+Bytes record(const TemplateFields& r) {
     Bytes b(kRecordSize, 0);
     putName(b, 0, r.name);
     const uint8_t fields[] = {r.type,   r.channel, r.device, r.voice,    r.bank,
@@ -152,19 +152,19 @@ TEST_F(TemplateTest, TemplateTrackHasItsSettingsAndNoMusic) {
     addTracks(1);
     ASSERT_EQ(vnOpenDev(kOutputKind, 0), 1);
     platform::midi::loopback::clearSent();
-    const RecordSpec spec{.name = "Pad",
-                          .type = 2,
-                          .channel = 5,
-                          .device = 1,
-                          .voice = 50,
-                          .bank = 6,
-                          .useMsb = 1,
-                          .ctrl = 3,
-                          .lsb = 35,
-                          .sendBank = 1,
-                          .sendVoc = 1,
-                          .tailByte = 0x5A};
-    loadTemplateBytes(templateFile({record(spec)}), 1);
+    const TemplateFields pad{.name = "Pad",
+                             .type = 2,
+                             .channel = 5,
+                             .device = 1,
+                             .voice = 50,
+                             .bank = 6,
+                             .useMsb = 1,
+                             .ctrl = 3,
+                             .lsb = 35,
+                             .sendBank = 1,
+                             .sendVoc = 1,
+                             .tailByte = 0x5A};
+    loadTemplateBytes(templateFile({record(pad)}), 1);
     ASSERT_EQ(vnTrkCount(), 2);
     EXPECT_EQ(trackName(1), "Pad");
     EXPECT_EQ(vnGetTrkType(1), 2);

@@ -87,8 +87,9 @@ bool runInChild(const std::function<void()>& body) {
 }
 
 void useLoopbackDevices(unsigned inputs, unsigned outputs) {
-    const std::string spec = "loopback:" + std::to_string(inputs) + "," + std::to_string(outputs);
-    setenv("VEXLOR_MIDI", spec.c_str(), 1);
+    const std::string setting =
+        "loopback:" + std::to_string(inputs) + "," + std::to_string(outputs);
+    setenv("VEXLOR_MIDI", setting.c_str(), 1);
     setenv("VEXLOR_TIMER", "manual", 1);
     platform::midi::rescanDevices();
     platform::setManualTimers(true);

@@ -11,10 +11,7 @@ seconds=${VN_FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVN_FUZZ=ON -DVN_GUI=OFF -DVN_BENCH=OFF -DVN_SANITIZE=ON >/dev/null
 
-targets=(song_file_fuzz template_fuzz)
-if [ -f "$root/engine/command_map.cpp" ]; then
-    targets+=(command_map_fuzz)
-fi
+targets=(song_file_fuzz template_fuzz command_map_fuzz)
 cmake --build "$build" -j "$(nproc)" --target make_seeds "${targets[@]}"
 
 corpus="$build/fuzz-corpus"

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkgconf git
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev
     libasound2-dev libfluidsynth-dev timgm6mb-soundfont
     qt6-base-dev fonts-liberation2 xvfb xauth
     clang clang-format libclang-rt-14-dev sox desktop-file-utils

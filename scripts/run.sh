@@ -74,10 +74,8 @@ shown=$(wc -l <"$log")
 setsid "$bin/melwix" &
 editor_pid=$!
 pids+=("$editor_pid")
-if [ -x "$bin/quibbo" ]; then
-    setsid "$bin/quibbo" &
-    pids+=($!)
-fi
+setsid "$bin/quibbo" &
+pids+=($!)
 echo "Song editor open: close it (or press Ctrl-C) to end everything."
 # Closing the song editor ends the run.
 wait "$editor_pid" || true

@@ -19,6 +19,4 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp halt_on_error=1" \
     ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" --timeout 900 -LE gui
 
-if [ -x "$root/scripts/fuzz.sh" ]; then
-    "$root/scripts/fuzz.sh"
-fi
+"$root/scripts/fuzz.sh"

@@ -1,6 +1,6 @@
 #pragma once
-// The engine lifecycle inside the engine: its exports, and what other engine code calls with the
-// engine lock already held.
+// The lifecycle inside the engine: its exports, and what other engine code calls with the engine
+// lock already held.
 #include "engine/api/lifecycle.h"
 
 namespace vn::engine {

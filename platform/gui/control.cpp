@@ -220,8 +220,11 @@ void TControl::mouseMoveEvent(QMouseEvent* e) {
     Guarded([&] { MouseMove(ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
 }
 
+// A key that no handler takes goes on to the parent, as keys typed in a child edit come
+// through here: Enter and Esc must still reach the window's default and cancel buttons.
 void TControl::keyPressEvent(QKeyEvent* e) {
     int key = VirtualKeyOf(e->key());
+    keyUsed_ = false;
     Guarded([&] {
         KeyDown(key, ShiftStateOf(e->modifiers(), Qt::NoButton));
         const QString t = e->text();
@@ -230,11 +233,14 @@ void TControl::keyPressEvent(QKeyEvent* e) {
             KeyPress(c);
         }
     });
+    e->setAccepted(keyUsed_);
 }
 
 void TControl::keyReleaseEvent(QKeyEvent* e) {
     int key = VirtualKeyOf(e->key());
+    keyUsed_ = false;
     Guarded([&] { KeyUp(key, ShiftStateOf(e->modifiers(), Qt::NoButton)); });
+    e->setAccepted(keyUsed_);
 }
 
 void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
@@ -253,13 +259,19 @@ void TControl::DblClick() {
     if (OnDblClick) OnDblClick(this);
 }
 void TControl::KeyDown(int& key, TShiftState s) {
-    if (OnKeyDown) OnKeyDown(this, key, s);
+    if (!OnKeyDown) return;
+    UseKey();
+    OnKeyDown(this, key, s);
 }
 void TControl::KeyUp(int& key, TShiftState s) {
-    if (OnKeyUp) OnKeyUp(this, key, s);
+    if (!OnKeyUp) return;
+    UseKey();
+    OnKeyUp(this, key, s);
 }
 void TControl::KeyPress(char& key) {
-    if (OnKeyPress) OnKeyPress(this, key);
+    if (!OnKeyPress) return;
+    UseKey();
+    OnKeyPress(this, key);
 }
 
 }  // namespace vn::gui

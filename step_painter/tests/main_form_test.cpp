@@ -133,6 +133,7 @@ class PainterWindow : public ::testing::Test {
     }
     // Types into an edit as the user does, then Enter.
     void typeAndEnter(TEdit* edit, const char* text) {
+        edit->setFocus();
         edit->setText("");
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);

@@ -1,6 +1,7 @@
 // The real quibbo as a process of its own beside a real host (and the probe as a second
 // client), all in one session: it attaches, stays up, writes nothing on its own, and ends
-// with 0 when the host closes the engine or a new host replaces a killed one.
+// with 0 when the host closes the engine, when a new host replaces a killed one, and when it
+// is asked to end by SIGTERM or SIGINT.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -104,6 +105,18 @@ TEST_F(QuibboSystemTest, StaysUpFollowsTheEngineAndEndsWhenTheHostCloses) {
     EXPECT_EQ(host->wait(kWait), 0) << dump(*host);
     EXPECT_EQ(quibbo->wait(kWait), 0) << dump(*quibbo);
     EXPECT_EQ(probe->wait(kWait), 0);
+}
+
+// As when the desktop session ends: the window closes the ordinary way and the status is 0.
+TEST_F(QuibboSystemTest, ClosesTheOrdinaryWayOnSigtermAndSigint) {
+    auto host = startHost();
+    for (int sig : {SIGTERM, SIGINT}) {
+        auto quibbo = startQuibbo();
+        quibbo->signal(sig);
+        EXPECT_EQ(quibbo->wait(kWait), 0) << sig << "\n" << dump(*quibbo);
+    }
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->wait(kWait), 0) << dump(*host);
 }
 
 TEST_F(QuibboSystemTest, EndsWhenANewHostReplacesAKilledOne) {

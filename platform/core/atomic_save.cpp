@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -272,28 +273,59 @@ pid_t saveTemporaryOwner(std::string_view name) {
     return pid;
 }
 
-void saveAtomically(const std::string& path, std::span<const uint8_t> bytes, mode_t newFileMode) {
-    const Target target = resolve(path);
-    const int folder = target.folder.get();
-    struct stat old;
-    const bool exists = ::fstatat(folder, target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && !S_ISREG(old.st_mode)) raiseNotRegular(old, path);
+struct AtomicSave::State {
+    std::string path;
+    Target target;
+    bool exists = false;
+    struct stat old {};
+    mode_t newFileMode = 0666;
+    std::optional<mode_t> mode;
+    Temporary temp;
+    bool committed = false;
+};
 
+AtomicSave::AtomicSave(const std::string& path, mode_t newFileMode)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.path = path;
+    s.newFileMode = newFileMode;
+    s.target = resolve(path);
+    const int folder = s.target.folder.get();
+    s.exists = ::fstatat(folder, s.target.name.c_str(), &s.old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (s.exists && !S_ISREG(s.old.st_mode)) raiseNotRegular(s.old, path);
     removeStaleTemporaries(folder);
-    Temporary temp = createTemporary(folder, target.name, path);
-    try {
-        writeAll(temp.file.get(), bytes, path);
-        if (::fsync(temp.file.get()) != 0) raise(errno, path);
-        const mode_t mode = exists ? old.st_mode & 07777 : newFileMode & ~currentUmask() & 07777;
-        ::fchmod(temp.file.get(), mode);  // best effort, as cp does
-        if (temp.file.close() != 0) raise(errno, path);
-        if (::renameat(folder, temp.name.c_str(), folder, target.name.c_str()) != 0)
-            raise(errno, path);
-    } catch (...) {
-        ::unlinkat(folder, temp.name.c_str(), 0);
-        throw;
-    }
+    s.temp = createTemporary(folder, s.target.name, path);
+}
+
+AtomicSave::~AtomicSave() {
+    if (!state_->committed) ::unlinkat(state_->target.folder.get(), state_->temp.name.c_str(), 0);
+}
+
+void AtomicSave::write(std::span<const uint8_t> bytes) {
+    writeAll(state_->temp.file.get(), bytes, state_->path);
+}
+
+void AtomicSave::setMode(mode_t mode) { state_->mode = mode & 07777; }
+
+void AtomicSave::commit() {
+    State& s = *state_;
+    const int folder = s.target.folder.get();
+    if (::fsync(s.temp.file.get()) != 0) raise(errno, s.path);
+    const mode_t mode = s.mode     ? *s.mode
+                        : s.exists ? s.old.st_mode & 07777
+                                   : s.newFileMode & ~currentUmask() & 07777;
+    ::fchmod(s.temp.file.get(), mode);  // best effort, as cp does
+    if (s.temp.file.close() != 0) raise(errno, s.path);
+    if (::renameat(folder, s.temp.name.c_str(), folder, s.target.name.c_str()) != 0)
+        raise(errno, s.path);
+    s.committed = true;
     syncFolder(folder);
+}
+
+void saveAtomically(const std::string& path, std::span<const uint8_t> bytes, mode_t newFileMode) {
+    AtomicSave save(path, newFileMode);
+    save.write(bytes);
+    save.commit();
 }
 
 }  // namespace vn::platform

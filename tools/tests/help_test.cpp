@@ -35,11 +35,7 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 struct Outcome {
     std::optional<int> status;
     std::vector<std::string> lines;  // standard output and error together
-    std::string text() const {
-        std::string all;
-        for (const std::string& l : lines) all += l + "\n";
-        return all;
-    }
+    std::string text;
 };
 
 std::vector<std::string>::const_iterator lineStartingWith(const Outcome& r,
@@ -54,6 +50,7 @@ Outcome run(const Program& p, const std::string& argument) {
     Outcome r;
     r.status = child.wait(kWait);
     r.lines = child.lines();
+    r.text = child.output();
     return r;
 }
 
@@ -85,7 +82,7 @@ TEST_P(ProgramHelp, HelpPrintsTheUsageAndEndsWithZero) {
         EXPECT_EQ(r.status, 0) << help;
         // Qt may say something of its own first.
         const auto usage = lineStartingWith(r, std::string("usage: ") + p.name);
-        ASSERT_NE(usage, r.lines.end()) << help << "\n" << r.text();
+        ASSERT_NE(usage, r.lines.end()) << help << "\n" << r.text;
         EXPECT_NE(usage + 1, r.lines.end()) << "a usage says what the program is";
     }
 }
@@ -95,7 +92,7 @@ TEST_P(ProgramHelp, AnUnknownOptionIsRefusedWithStatusTwo) {
     const Outcome r = run(p, "--bogus");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(lineStartingWith(r, std::string(p.name) + ": unknown option --bogus"), r.lines.end())
-        << r.text();
+        << r.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramHelp, ::testing::ValuesIn(kPrograms),

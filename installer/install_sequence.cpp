@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/core/atomic_save.h"
+#include "platform/core/file_descriptor.h"
 #include "platform/core/io_error.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/help.h"
@@ -76,20 +77,6 @@ std::string canonical(const std::string& path) {
 [[noreturn]] void raise(int error, const std::string& path) {
     throw IoError::fromErrno(error, path);
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // Up to `size` bytes; fewer only at the end of the file.
 std::size_t readBlock(int fd, uint8_t* buffer, std::size_t size, const std::string& path) {
@@ -183,7 +170,8 @@ bool InstallSequence::CopyOne(const std::string& name, const std::string& status
 
 void InstallSequence::CopyFileAnimated(const std::string& source, const std::string& target) {
     // Non-blocking, so a name that has become a FIFO meanwhile does not hang the run.
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const platform::FileDescriptor in(
+        ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (in.get() < 0) raise(errno, source);
     struct stat st;
     if (::fstat(in.get(), &st) != 0) raise(errno, source);

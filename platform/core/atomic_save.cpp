@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/file_descriptor.h"
 #include "platform/core/io_error.h"
 
 namespace vn::platform {
@@ -26,36 +27,6 @@ namespace {
 constexpr std::string_view kTemporaryMark = ".vnsave-";
 constexpr std::size_t kRandomDigits = 16;
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    // Closes now and reports the result: a failed close can mean lost data.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 [[noreturn]] void raise(int error, const std::string& path) {
     throw IoError::fromErrno(error, path);
@@ -95,15 +66,15 @@ std::string readLink(int folder, const std::string& name, const std::string& pat
     return target;
 }
 
-Descriptor openFolder(int at, const char* name, const std::string& path) {
-    Descriptor fd(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+FileDescriptor openFolder(int at, const char* name, const std::string& path) {
+    FileDescriptor fd(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) raise(errno, path);
     return fd;
 }
 
 // The folder that holds the file a save replaces, and the file's name in it.
 struct Target {
-    Descriptor folder;
+    FileDescriptor folder;
     std::string name;
 };
 
@@ -112,7 +83,7 @@ Target resolve(const std::string& path) {
     std::vector<std::string> pending;
     pushNames(path, pending);
     if (pending.empty()) pending.push_back(".");  // "/" itself
-    Descriptor folder = openFolder(AT_FDCWD, path[0] == '/' ? "/" : ".", path);
+    FileDescriptor folder = openFolder(AT_FDCWD, path[0] == '/' ? "/" : ".", path);
     int links = 0;
     for (;;) {
         const std::string name = std::move(pending.back());
@@ -189,8 +160,8 @@ void removeStaleTemporaries(int folder) {
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
             continue;
-        Descriptor fd(::openat(folder, name.c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        FileDescriptor fd(::openat(folder, name.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat held;
         if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !sameFile(named, held)) continue;
         // A saver in another process-id space may still write it: it holds the lock.
@@ -226,8 +197,8 @@ void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
 // The temporary file, open for writing; its saver holds a lock on it until the rename.
 struct Temporary {
     std::string name;
-    Descriptor file;
-    Descriptor lock;
+    FileDescriptor file;
+    FileDescriptor lock;
 };
 
 Temporary createTemporary(int folder, const std::string& target, const std::string& path) {
@@ -235,7 +206,7 @@ Temporary createTemporary(int folder, const std::string& target, const std::stri
         Temporary t;
         t.name = temporaryName(target);
         // Private until it is complete: the final mode is given just before the rename.
-        t.file = Descriptor(
+        t.file = FileDescriptor(
             ::openat(folder, t.name.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
         if (t.file.get() < 0) {
@@ -244,7 +215,8 @@ Temporary createTemporary(int folder, const std::string& target, const std::stri
         }
         // On a descriptor of its own, so that the file can be closed (and its errors seen)
         // before the rename while the lock still stands.
-        t.lock = Descriptor(::openat(folder, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        t.lock =
+            FileDescriptor(::openat(folder, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (t.lock.get() >= 0) ::flock(t.lock.get(), LOCK_EX | LOCK_NB);
         return t;
     }

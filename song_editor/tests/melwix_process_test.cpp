@@ -139,16 +139,33 @@ class RealProgram : public testing::Test {
     std::map<std::string, std::string> env_;
 };
 
+// The host, the probe, then melwix, each waited for: melwix is there once its start has asked
+// the other programs for the balloon help state.
+struct Programs {
+    explicit Programs(const std::map<std::string, std::string>& env)
+        : host(vn::test::binPath("vexlor"), {}, env),
+          hostReady(host.waitFor("vexlor: ready", kWait).has_value()),
+          probe(vn::test::binPath("vn_engine_probe"), {}, env),
+          probeReady(probe.waitFor("ready ", kWait).has_value()),
+          from(probe.lineCount()),
+          melwix(vn::test::binPath("melwix"), {}, env),
+          melwixThere(probe.waitFor("message vnm_HELPQUERY ", kWait, from).has_value()) {}
+    bool started() const { return hostReady && probeReady && melwixThere; }
+
+    ChildProcess host;
+    bool hostReady;
+    ChildProcess probe;
+    bool probeReady;
+    std::size_t from;
+    ChildProcess melwix;
+    bool melwixThere;
+};
+
 TEST_F(RealProgram, RunsBesideTheHostAndEndsWithItsShutDown) {
-    ChildProcess host(vn::test::binPath("vexlor"), {}, env_);
-    ASSERT_TRUE(host.waitFor("vexlor: ready", kWait)) << host.output();
-    ChildProcess probe(vn::test::binPath("vn_engine_probe"), {}, env_);
-    ASSERT_TRUE(probe.waitFor("ready ", kWait)) << probe.output();
+    Programs p(env_);
+    ASSERT_TRUE(p.started()) << p.host.output() << p.probe.output() << p.melwix.output();
+    ChildProcess &host = p.host, &probe = p.probe, &melwix = p.melwix;
     const std::size_t from = probe.lineCount();
-    ChildProcess melwix(vn::test::binPath("melwix"), {}, env_);
-    // Its start tells the other programs it is there.
-    ASSERT_TRUE(probe.waitFor("message vnm_HELPQUERY ", kWait, from))
-        << probe.output() << melwix.output();
     // It answers the engine: switching balloon help in the probe reaches it, and it stays up.
     probe.send("custom vnm_HELPOFF");
     probe.send("setsongpos 5");
@@ -164,13 +181,9 @@ TEST_F(RealProgram, RunsBesideTheHostAndEndsWithItsShutDown) {
 }
 
 TEST_F(RealProgram, ItsOwnSigtermEndsItTheOrdinaryWay) {
-    ChildProcess host(vn::test::binPath("vexlor"), {}, env_);
-    ASSERT_TRUE(host.waitFor("vexlor: ready", kWait)) << host.output();
-    ChildProcess probe(vn::test::binPath("vn_engine_probe"), {}, env_);
-    ASSERT_TRUE(probe.waitFor("ready ", kWait)) << probe.output();
-    const std::size_t from = probe.lineCount();
-    ChildProcess melwix(vn::test::binPath("melwix"), {}, env_);
-    ASSERT_TRUE(probe.waitFor("message vnm_HELPQUERY ", kWait, from)) << probe.output();
+    Programs p(env_);
+    ASSERT_TRUE(p.started()) << p.host.output() << p.probe.output() << p.melwix.output();
+    ChildProcess &host = p.host, &probe = p.probe, &melwix = p.melwix;
     melwix.signal(SIGTERM);
     const auto code = melwix.wait(kWait);
     ASSERT_TRUE(code) << melwix.output();

@@ -38,6 +38,7 @@ class QuibboSystemTest : public testing::Test {
   protected:
     void SetUp() override {
         newSession();
+        engine::detachState();  // the notify list is read from the new session's engine
         env_ = {{"VEXLOR_MIDI", "loopback:1,1"},
                 {"VEXLOR_SESSION", session()},
                 {"QT_QPA_PLATFORM", "offscreen"}};

@@ -66,8 +66,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !status_) {
         kill(pid_, SIGKILL);
-        wait(std::chrono::seconds(30));
+        reap(std::chrono::seconds(30));
     }
+    // The end of its input also ends what the child left running on it (as runuser leaves its
+    // command), so that the output pipe closes.
     if (stdinFd_ >= 0) close(stdinFd_);
     if (reader_.joinable()) reader_.join();
     if (stdoutFd_ >= 0) close(stdoutFd_);
@@ -154,22 +156,28 @@ void ChildProcess::signal(int sig) {
     if (pid_ > 0 && !status_) kill(pid_, sig);
 }
 
-std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
-    if (status_ || pid_ <= 0) return status_;
+bool ChildProcess::reap(std::chrono::milliseconds timeout) {
+    if (status_ || pid_ <= 0) return status_.has_value();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int raw = 0;
         const pid_t r = waitpid(pid_, &raw, WNOHANG);
         if (r == pid_) {
             status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            // What it wrote before it ended may still be on its way through the pipe.
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait_until(lock, deadline, [this] { return outputEnded_; });
-            return status_;
+            return true;
         }
-        if (r < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        if (r < 0 || std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (!reap(timeout)) return std::nullopt;
+    // What it wrote before it ended may still be on its way through the pipe.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_until(lock, deadline, [this] { return outputEnded_; });
+    return status_;
 }
 
 }  // namespace vn::test

@@ -53,6 +53,8 @@ class ChildProcess {
 
   private:
     void readOutput();
+    // Waits for the end only; true once the status is known.
+    bool reap(std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
     int stdinFd_ = -1;

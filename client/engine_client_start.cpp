@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -20,14 +19,12 @@ constexpr const char* kEngineLibrary = "VNSEQ001.DLL";  // as LoadEngine opens i
 // has no duplicate test: a window registered again would receive every message twice. So a
 // window is registered once per engine library file in a process.
 void registerOnce(const std::string& folder, platform::WindowHandle window) {
-    static std::mutex mutex;
-    static std::set<std::tuple<dev_t, ino_t, platform::WindowHandle>> registered;
+    static std::set<std::tuple<dev_t, ino_t, platform::WindowHandle>> registered;  // GUI thread
     struct stat st {};
     const std::string library = platform::modulePathFor(folder + kEngineLibrary);
-    if (::stat(library.c_str(), &st) == 0) {
-        const std::lock_guard lock(mutex);
-        if (!registered.emplace(st.st_dev, st.st_ino, window).second) return;
-    }
+    if (::stat(library.c_str(), &st) == 0 &&
+        !registered.emplace(st.st_dev, st.st_ino, window).second)
+        return;
     vnSetNotifyWnd(window);
 }
 

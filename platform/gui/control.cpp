@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "platform/gui/exception_handler.h"
 
@@ -225,22 +226,24 @@ void TControl::mouseMoveEvent(QMouseEvent* e) {
 void TControl::keyPressEvent(QKeyEvent* e) {
     int key = VirtualKeyOf(e->key());
     keyUsed_ = false;
+    const QPointer<TControl> alive(this);  // a handler may delete the control
     Guarded([&] {
         KeyDown(key, ShiftStateOf(e->modifiers(), Qt::NoButton));
         const QString t = e->text();
-        if (t.size() == 1 && t[0].unicode() < 128) {
+        if (alive && t.size() == 1 && t[0].unicode() < 128) {
             char c = static_cast<char>(t[0].unicode());
             KeyPress(c);
         }
     });
-    e->setAccepted(keyUsed_);
+    e->setAccepted(!alive || keyUsed_);
 }
 
 void TControl::keyReleaseEvent(QKeyEvent* e) {
     int key = VirtualKeyOf(e->key());
     keyUsed_ = false;
+    const QPointer<TControl> alive(this);
     Guarded([&] { KeyUp(key, ShiftStateOf(e->modifiers(), Qt::NoButton)); });
-    e->setAccepted(keyUsed_);
+    e->setAccepted(!alive || keyUsed_);
 }
 
 void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {

@@ -6,8 +6,10 @@
 //     it shows kEngineNotLoaded through showError (each program has its own box), prints it
 //     on standard error, unloads, calls no other entry and queues the application's quit
 //     with exit status 1: the program shows no form and its loop ends as soon as it runs.
-//     Otherwise it registers the application's window with vnSetNotifyWnd, once, and hooks
-//     onMessage (which returns false, so the message goes on) to the application.
+//     Otherwise it registers the application's window with vnSetNotifyWnd, once in the
+//     process however often it is called (the engine would otherwise send every message to
+//     the window again for each registration), and hooks onMessage (which returns false, so
+//     the message goes on) to the application.
 //   EndEngineClient() unhooks the messages and unloads the engine.
 #include <functional>
 #include <string>

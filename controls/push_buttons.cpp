@@ -150,13 +150,13 @@ void TYCustomButton::keyPressEvent(QKeyEvent* event) {
 
 void TYCustomButton::keyPressed(int key, QKeyEvent* event) {
     if (key == Qt::Key_Space) {
+        event->accept();
         if (!event->isAutoRepeat()) {
             spaceHeld_ = true;
             setSelected(true);
         }
-    } else if (isEnterKey(key) && isDefault_) {
-        Click();
-    } else if (key == Qt::Key_Escape && Cancel) {
+    } else if ((isEnterKey(key) && isDefault_) || (key == Qt::Key_Escape && Cancel)) {
+        event->accept();
         Click();
     } else if (isEnterKey(key) || key == Qt::Key_Escape) {
         event->ignore();  // for the window's default or cancel button
@@ -167,6 +167,7 @@ void TYCustomButton::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) return;
     TControl::keyReleaseEvent(event);
     if (event->key() == Qt::Key_Space && spaceHeld_) {
+        event->accept();
         spaceHeld_ = false;
         const bool click = selected_;
         if (!mouseHeld_) setSelected(false);

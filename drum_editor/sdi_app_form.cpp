@@ -169,11 +169,8 @@ void TSDIAppForm::showRow(int row) {
     DrumName->setText(ListBox1->Item(row));
 }
 
-void TSDIAppForm::ListBox1Click(TListBox*) {
-    // A Ctrl+click can take the choice away; then there is no row to show.
-    const int row = ListBox1->ItemIndex();
-    if (row >= 0) showRow(row);
-}
+// The list box fires only for a chosen line.
+void TSDIAppForm::ListBox1Click(TListBox*) { showRow(ListBox1->ItemIndex()); }
 
 void TSDIAppForm::NoteChange(TComboBox*) {
     const int note = Note->ItemIndex();

@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <QFileInfo>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/core/atomic_save.h"
+#include "platform/core/file_descriptor.h"
 #include "platform/core/io_error.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/help.h"
@@ -77,70 +78,8 @@ std::string canonical(const std::string& path) {
     throw IoError::fromErrno(error, path);
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and tells the result: a failed close can mean lost data.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
-
-// A new file beside the target that becomes the target only by Commit; otherwise it goes.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const std::string& target) : target_(target) {
-        static std::atomic<unsigned> counter{0};
-        const std::size_t slash = target.rfind('/');
-        const std::string folder = target.substr(0, slash + 1);
-        const std::string base = target.substr(slash + 1);
-        for (unsigned attempt = 0;; ++attempt) {
-            path_ = folder + "." + base + ".part" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter.fetch_add(1));
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-            if (fd_ >= 0) break;
-            if (errno != EEXIST || attempt >= 100) raise(errno, target);
-        }
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-
-    // Closes the file and renames it onto the target, which a running program may hold open.
-    void Commit() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        if (result != 0) raise(errno, target_);
-        if (::rename(path_.c_str(), target_.c_str()) != 0) raise(errno, target_);
-        committed_ = true;
-    }
-
-  private:
-    std::string target_;
-    std::string path_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
 // Up to `size` bytes; fewer only at the end of the file.
-std::size_t readBlock(int fd, char* buffer, std::size_t size, const std::string& path) {
+std::size_t readBlock(int fd, uint8_t* buffer, std::size_t size, const std::string& path) {
     std::size_t used = 0;
     while (used < size) {
         const ssize_t n = ::read(fd, buffer + used, size - used);
@@ -152,20 +91,6 @@ std::size_t readBlock(int fd, char* buffer, std::size_t size, const std::string&
         used += static_cast<std::size_t>(n);
     }
     return used;
-}
-
-// All of the bytes or an error: a full disk or a file size limit is never taken for success.
-void writeAll(int fd, const char* bytes, std::size_t size, const std::string& path) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            raise(errno, path);
-        }
-        if (n == 0) raise(ENOSPC, path);
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 }  // namespace
@@ -245,22 +170,25 @@ bool InstallSequence::CopyOne(const std::string& name, const std::string& status
 
 void InstallSequence::CopyFileAnimated(const std::string& source, const std::string& target) {
     // Non-blocking, so a name that has become a FIFO meanwhile does not hang the run.
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const platform::FileDescriptor in(
+        ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (in.get() < 0) raise(errno, source);
     struct stat st;
     if (::fstat(in.get(), &st) != 0) raise(errno, source);
     if (!S_ISREG(st.st_mode)) raise(EINVAL, source);
-    TemporaryFile out(target);
-    char block[kBlockSize];
+    // All or nothing: the target, which a running program may hold open, is replaced only
+    // by a whole copy.
+    platform::AtomicSave out(target);
+    uint8_t block[kBlockSize];
     for (;;) {
         animation_.StepFrame();
         const std::size_t n = readBlock(in.get(), block, sizeof block, source);
         if (n == 0) break;
-        writeAll(out.fd(), block, n, target);
+        out.write(std::span<const uint8_t>(block, n));
     }
     // The permission bits make the programs runnable; the time stays the time of writing.
-    if (::fchmod(out.fd(), st.st_mode & 0777) != 0) raise(errno, target);
-    out.Commit();
+    out.setMode(st.st_mode & 0777);
+    out.commit();
 }
 
 }  // namespace vn::installer

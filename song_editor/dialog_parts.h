@@ -1,7 +1,13 @@
 #pragma once
 // What the song editor's forms share: the fonts and the button-colour looks of the shared
-// controls, and the key filter of the number fields.
+// controls, the frame, panel and buttons of its dialogs, and the key filter of the number
+// fields.
 #include "platform/gui/font.h"
+
+class QWidget;
+namespace vn::gui {
+class TForm;
+}  // namespace vn::gui
 
 namespace vn::controls {
 class TRadBevel;
@@ -18,6 +24,14 @@ gui::TFont BoldFont(gui::TColor colour, const char* name = "Arial");
 void ButtonColours(controls::TRadBevel& bevel);
 void ButtonColours(controls::TRadPanel& panel);
 void ButtonColours(controls::TYPushButton& button);
+
+// A dialog's frame: the caption, a dialog border, centred on the screen, the client size.
+void SetUpDialog(gui::TForm& dialog, const char* caption, int width, int height);
+// The panel that fills a dialog, in the button colours and the font.
+controls::TRadPanel* DialogPanel(gui::TForm& dialog, const gui::TFont& font);
+// A push button of a dialog in the button colours; a click ends the dialog with modalResult.
+controls::TYPushButton* DialogButton(QWidget* parent, const char* caption, int left, int top,
+                                     int width, const gui::TFont& font, int modalResult);
 
 // The number fields take Backspace, Enter and the digits; every other key is swallowed.
 void NumberKeyFilter(char& key);

@@ -13,18 +13,12 @@ namespace vn::song_editor {
 using namespace vn::controls;
 
 TInsertPatternDlg::TInsertPatternDlg(QWidget* parent) : gui::TForm(parent) {
-    setCaption("Insert Pattern ...");
-    setBorderStyle(gui::bsDialog);
-    setPosition(gui::poScreenCenter);
-    setClientSize(235, 75);
+    SetUpDialog(*this, "Insert Pattern ...", 235, 75);
     setColor(gui::clSilver);
     const gui::TFont font = BoldFont(gui::clBlack);
     setFont(font);
 
-    Panel1 = new TRadPanel(this);
-    ButtonColours(*Panel1);
-    Panel1->setFont(font);
-    Panel1->setAlign(gui::alClient);
+    Panel1 = DialogPanel(*this, font);
     Bevel1 = new TRadBevel(Panel1);
     ButtonColours(*Bevel1);
     Bevel1->setShape(bsFrame);
@@ -56,17 +50,8 @@ TInsertPatternDlg::TInsertPatternDlg(QWidget* parent) : gui::TForm(parent) {
     NumTimes = field(RadBevel2, 144, "1");
     Label3 = label("times.", 184);
 
-    auto button = [&](const char* caption, int left, int result) {
-        auto* b = new TYPushButton(Panel1);
-        ButtonColours(*b);
-        b->setFont(font);
-        b->setCaption(caption);
-        b->setBounds(left, 46, 72, 24);
-        b->ModalResult = result;
-        return b;
-    };
-    YPushButton1 = button("OK", 86, gui::mrOk);
-    YPushButton2 = button("Cancel", 158, gui::mrCancel);
+    YPushButton1 = DialogButton(Panel1, "OK", 86, 46, 72, font, gui::mrOk);
+    YPushButton2 = DialogButton(Panel1, "Cancel", 158, 46, 72, font, gui::mrCancel);
     YPushButton2->Cancel = true;
 }
 

@@ -20,6 +20,7 @@
 #include "song_editor/insert_pattern_dialog.h"
 #include "song_editor/int16_text.h"
 #include "song_editor/set_value_dialog.h"
+#include "song_editor/song_grid_layout.h"
 
 namespace vn::song_editor {
 
@@ -192,14 +193,7 @@ void TMelwixit::buildPanel() {
 
 void TMelwixit::buildGrid() {
     SongGrid = new TColorStringGrid(this);
-    SongGrid->setColCount(2001);
-    SongGrid->setRowCount(5);
-    SongGrid->setDefaultColWidth(26);
-    SongGrid->setDefaultRowHeight(18);
-    SongGrid->setColWidths(0, 134);
-    SongGrid->setColor(gui::clBtnShadow);
-    SongGrid->setFixedColor(gui::clSilver);
-    SongGrid->setFont(BoldFont(gui::clBtnText));
+    LayOutSongGrid(*SongGrid, 5);
     SongGrid->setOptions(kGridOptions);
     SongGrid->setToolTip(
         "Allows you to edit the song data.  By making a selection and then right clicking with "
@@ -252,8 +246,7 @@ void TMelwixit::FormCreate() {
         },
         [this](const platform::Message& msg) { return EngineMessage(msg); });
     if (!started_) return;
-    SongGrid->setCells(0, 0, "Track");
-    for (int c = 1; c <= kSongPositions; ++c) SongGrid->setCells(c, 0, std::to_string(c - 1));
+    WriteSongHeader(*SongGrid);
     ReloadTracks();
     StartEdit->setText(std::to_string(vnGetSongStart()));
     EndEdit->setText(std::to_string(vnGetSongEnd()));

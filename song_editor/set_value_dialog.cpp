@@ -20,17 +20,11 @@ constexpr int kLabelWidth = 67, kLabelRight = 24 + 67;
 }  // namespace
 
 TSetValueDlg::TSetValueDlg(QWidget* parent) : gui::TForm(parent) {
-    setCaption("Set Value");
-    setBorderStyle(gui::bsDialog);
-    setPosition(gui::poScreenCenter);
-    setClientSize(166, 61);
+    SetUpDialog(*this, "Set Value", 166, 61);
     setFont(BoldFont(gui::clGray));
     const gui::TFont font = BoldFont(gui::clBlack);
 
-    Panel2 = new TRadPanel(this);
-    ButtonColours(*Panel2);
-    Panel2->setFont(font);
-    Panel2->setAlign(gui::alClient);
+    Panel2 = DialogPanel(*this, font);
 
     DaLabel = new gui::TLabel(Panel2);
     DaLabel->setFont(font);
@@ -45,18 +39,9 @@ TSetValueDlg::TSetValueDlg(QWidget* parent) : gui::TForm(parent) {
     Value->setText("127");
     Value->OnKeyPress = [](gui::TEdit*, char& key) { NumberKeyFilter(key); };
 
-    auto button = [&](const char* caption, int left, int result) {
-        auto* b = new TYPushButton(Panel2);
-        ButtonColours(*b);
-        b->setFont(font);
-        b->setCaption(caption);
-        b->setBounds(left, 32, 61, 24);
-        b->ModalResult = result;
-        return b;
-    };
-    YPushButton1 = button("OK", 36, gui::mrOk);
+    YPushButton1 = DialogButton(Panel2, "OK", 36, 32, 61, font, gui::mrOk);
     YPushButton1->setDefault(true);
-    YPushButton2 = button("Cancel", 98, gui::mrCancel);
+    YPushButton2 = DialogButton(Panel2, "Cancel", 98, 32, 61, font, gui::mrCancel);
     YPushButton2->Cancel = true;
 
     Note = new gui::TComboBox(Panel2);

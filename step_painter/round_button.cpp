@@ -77,12 +77,18 @@ bool TRoundBtn::pressesButton(int key) const {
 }
 
 void TRoundBtn::KeyDown(int& key, TShiftState shift) {
-    if (pressesButton(key)) MouseDown(mbLeft, shift, 0, 0);
+    if (pressesButton(key)) {
+        UseKey();
+        MouseDown(mbLeft, shift, 0, 0);
+    }
     TControl::KeyDown(key, shift);
 }
 
 void TRoundBtn::KeyUp(int& key, TShiftState shift) {
-    if (pressesButton(key)) MouseUp(mbLeft, shift, 0, 0);
+    if (pressesButton(key)) {
+        UseKey();
+        MouseUp(mbLeft, shift, 0, 0);
+    }
     TControl::KeyUp(key, shift);
 }
 

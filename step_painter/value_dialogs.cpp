@@ -1,7 +1,5 @@
 #include "step_painter/value_dialogs.h"
 
-#include <QKeyEvent>
-
 #include "controls/note_names.h"
 #include "platform/gui/exceptions.h"
 
@@ -19,8 +17,8 @@ int16_t numberOf(const TEdit* edit) {
 }
 
 // A plain panel filling the dialog: one raised ring in the system button colours.
-TDialogPanel* dialogPanel(TForm* dialog) {
-    auto* p = new TDialogPanel(dialog);
+TRadPanel* dialogPanel(TForm* dialog) {
+    auto* p = new TRadPanel(dialog);
     p->setHiliteColor(clBtnHighlight);
     p->setShadowColor(clBtnShadow);
     p->setFont(PainterFont());
@@ -98,13 +96,6 @@ void NumberKeyPress(char& key) {
 }
 
 bool IsDigit(char32_t ch) { return ch >= U'0' && ch <= U'9'; }
-
-TDialogPanel::TDialogPanel(QWidget* parent) : TRadPanel(parent) {}
-
-void TDialogPanel::keyPressEvent(QKeyEvent* event) {
-    TRadPanel::keyPressEvent(event);
-    event->ignore();
-}
 
 TSetValueDlg::TSetValueDlg(QWidget* parent) : TForm(parent) {
     makeDialog(this, "Set Value", 166, 59);

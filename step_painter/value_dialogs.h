@@ -29,17 +29,6 @@ void NumberKeyPress(char& key);
 // Digits only, for what is pasted or dropped into a number edit.
 bool IsDigit(char32_t ch);
 
-// The panel that fills a dialog. Keys it has no use for go on to the dialog, where the
-// default and the cancel button answer Enter and Esc typed in an edit.
-class TDialogPanel : public controls::TRadPanel {
-    Q_OBJECT
-  public:
-    explicit TDialogPanel(QWidget* parent = nullptr);
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
-
 class TSetValueDlg : public gui::TForm {
     Q_OBJECT
   public:
@@ -49,7 +38,7 @@ class TSetValueDlg : public gui::TForm {
     int Execute(const std::string& caption, const std::string& prompt, bool useNote,
                 int16_t preset);
 
-    TDialogPanel* Panel2;
+    controls::TRadPanel* Panel2;
     gui::TLabel* DaLabel;
     gui::TEdit* Value;
     gui::TComboBox* Note;
@@ -66,7 +55,7 @@ class TSetRandomDlg : public gui::TForm {
     int16_t RandMax = 0;
     int Execute(bool noteMode);
 
-    TDialogPanel* Panel2;
+    controls::TRadPanel* Panel2;
     gui::TLabel* Label3;
     gui::TLabel* Label4;
     gui::TEdit* Value1;

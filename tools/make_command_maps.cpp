@@ -6,17 +6,14 @@
 //     and stops, 61 and 62 step the pattern down and up, 63 and 64 the track.
 //   WUBA.MAP, a keyboard on channel 1: program change n plays pattern n, and the notes 60-75
 //     (C3 to D#4) at velocity 127 toggle steps 1-16.
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
 #include "engine/api/commands.h"
 #include "engine/api/lifecycle.h"
 #include "platform/core/short_string.h"
-#include "platform/shared_state/session.h"
+#include "tools/tool_run.h"
 
 namespace {
 
@@ -85,40 +82,21 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc == 2 && argv[1][0] == '-') {
-        std::fprintf(stderr, "make_command_maps: unknown option %s\n", argv[1]);
-        return 2;
-    }
-    if (argc != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::string folder = argv[1];
-    // A session of its own with loopback devices: nothing sounds and no host is touched.
-    const std::string session = "command-maps-" + std::to_string(getpid());
-    setenv("VEXLOR_SESSION", session.c_str(), 1);
-    setenv("VEXLOR_MIDI", "loopback:1,1", 1);
-    unsetenv("VEXLOR_MIDI_LOG");
-
     int status = 0;
+    const auto folder = vn::tools::OnePath(argc, argv, "make_command_maps", kUsage, status);
+    if (!folder) return status;
+    const vn::tools::PrivateSession session("command-maps");
     if (vnInitMidi() < 0) {
         std::fprintf(stderr, "make_command_maps: no MIDI output device\n");
-        status = 1;
-    } else {
-        try {
-            if (!save(folder + "/VEXLOR.MAP", surfaceMap) ||
-                !save(folder + "/WUBA.MAP", keyboardMap))
-                status = 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "make_command_maps: %s\n", e.what());
-            status = 1;
-        }
-        vnCloseMidi();
+        return 1;
     }
-    vn::platform::removeSessionObjects(session);
+    try {
+        if (!save(*folder + "/VEXLOR.MAP", surfaceMap) || !save(*folder + "/WUBA.MAP", keyboardMap))
+            status = 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_command_maps: %s\n", e.what());
+        status = 1;
+    }
+    vnCloseMidi();
     return status;
 }

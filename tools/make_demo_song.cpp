@@ -2,8 +2,6 @@
 // private session with loopback devices, so that a running host is not disturbed.
 // Seven tracks over a 16-position song: kick, snare and hi-hat on the drum channel, a bass
 // line and three chord voices, in A minor (Am F C G), sixteen steps a bar.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,7 +17,7 @@
 #include "engine/api/tracks.h"
 #include "engine/api/transport.h"
 #include "platform/core/short_string.h"
-#include "platform/shared_state/session.h"
+#include "tools/tool_run.h"
 
 namespace {
 
@@ -138,41 +136,36 @@ bool buildAndSave(const std::string& path) {
     return vnSaveFile(&file) != 0;
 }
 
+constexpr char kUsage[] =
+    "usage: make_demo_song PATH\n"
+    "Writes the demo song to PATH: seven tracks (drums, a bass line and three chord voices in\n"
+    "A minor) over 16 song positions, for vexlor to load and play.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_demo_song PATH\n");
-        return 2;
-    }
-    const std::string path = argv[1];
-    if (path.size() > 255) {
-        std::fprintf(stderr, "make_demo_song: %s: path too long\n", path.c_str());
+    int status = 0;
+    const auto path = vn::tools::OnePath(argc, argv, "make_demo_song", kUsage, status);
+    if (!path) return status;
+    if (path->size() > 255) {
+        std::fprintf(stderr, "make_demo_song: %s: path too long\n", path->c_str());
         return 1;
     }
-    // A session of its own with loopback devices: nothing sounds and no host is touched.
-    const std::string session = "demo-song-" + std::to_string(getpid());
-    setenv("VEXLOR_SESSION", session.c_str(), 1);
-    setenv("VEXLOR_MIDI", "loopback:1,1", 1);
-    unsetenv("VEXLOR_MIDI_LOG");
-
-    int status = 0;
+    const vn::tools::PrivateSession session("demo-song");
     if (vnInitMidi() < 0) {
-        std::fprintf(stderr, "no MIDI output device\n");
-        status = 1;
-    } else {
-        try {
-            if (!buildAndSave(path)) {
-                std::fprintf(stderr, "make_demo_song: the engine refused the song\n");
-                status = 1;
-            }
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "make_demo_song: %s\n", e.what());
+        std::fprintf(stderr, "make_demo_song: no MIDI output device\n");
+        return 1;
+    }
+    try {
+        if (!buildAndSave(*path)) {
+            std::fprintf(stderr, "make_demo_song: the engine refused the song\n");
             status = 1;
         }
-        vnCloseMidi();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_demo_song: %s\n", e.what());
+        status = 1;
     }
-    vn::platform::removeSessionObjects(session);
-    if (status == 0) std::printf("%s\n", path.c_str());
+    vnCloseMidi();
+    if (status == 0) std::printf("%s\n", path->c_str());
     return status;
 }

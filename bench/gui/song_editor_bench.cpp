@@ -153,7 +153,6 @@ BENCHMARK(BM_PositionNotification)->Unit(benchmark::kMicrosecond)->Iterations(20
 BENCHMARK(BM_IgnoredNotificationsFromAnotherProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReloadTracks)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_InsertDropWholeSong)->Unit(benchmark::kMillisecond)->Iterations(20);
-// Last: every start registers the application's window with the engine once more.
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "bench/gui/grid_frames.h"
 #include "client/engine_binding.h"
 #include "controls/color_string_grid.h"
 #include "platform/core/short_string.h"
@@ -25,28 +23,6 @@ namespace {
 
 constexpr int kTracks = 255;
 
-void songLayout(controls::TColorStringGrid& grid) {
-    grid.setColCount(2001);
-    grid.setRowCount(kTracks + 1);
-    grid.setDefaultColWidth(26);
-    grid.setDefaultRowHeight(18);
-    grid.setColWidths(0, 134);
-    gui::TFont font;
-    font.Name = "Arial";
-    font.Height = -11;
-    font.Style = gui::fsBold;
-    font.Color = gui::clBtnText;
-    grid.setFont(font);
-    grid.setColor(gui::clBtnShadow);
-    grid.setFixedColor(gui::clSilver);
-    grid.setCells(0, 0, "Track");
-    for (int c = 1; c < 2001; ++c) grid.setCells(c, 0, std::to_string(c - 1));
-    for (int r = 1; r <= kTracks; ++r) grid.setCells(0, r, "Track " + std::to_string(r));
-    grid.resize(1280, 1024);
-    grid.show();
-    QApplication::processEvents();
-}
-
 // Runs of three equal patterns, so starts, middles and ends all appear.
 void fillEngine() {
     while (client::vnTrkCount() > 0) client::vnDeleteTrk(0);
@@ -57,39 +33,16 @@ void fillEngine() {
                                   static_cast<int16_t>((p / 3 + t) % 200));
 }
 
-template <class Setup>
-void measureFrames(benchmark::State& state, controls::TColorStringGrid& grid, Setup&&) {
-    int frame = 0;
-    std::vector<double> ms;
-    for (auto _ : state) {
-        grid.setLeftCol(1 + (frame++ % 50));  // a different part of the song each frame
-        const auto t0 = std::chrono::steady_clock::now();
-        grid.PaintCells();
-        const auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
-    state.counters["width"] = grid.viewport()->width();
-    state.counters["height"] = grid.viewport()->height();
-}
-
 void BM_AnchorColourGrid(benchmark::State& state) {
     controls::TColorStringGrid grid;
-    songLayout(grid);
-    for (int r = 1; r <= kTracks; ++r)
-        for (int c = 1; c < 2001; c += 3) grid.setCells(c, r, std::to_string((c * 7 + r) % 256));
-    grid.OnGetCellColor = [](controls::TColorStringGrid*, int row, int col, gui::TGridDrawState,
-                             gui::TBrush& brush, gui::TFont& f) {
-        brush.Color = (row + col) % 2 ? gui::clGreen : gui::clNavy;
-        f.Color = row == 0 ? gui::clBlack : gui::clWhite;
-    };
-    measureFrames(state, grid, 0);
+    bench::SongGridFullScreen(grid, kTracks);
+    bench::ColourAnchor(grid);
+    bench::MeasureFrames(state, grid);
 }
 
 void BM_SongGridFromEngine(benchmark::State& state) {
     controls::TColorStringGrid grid;
-    songLayout(grid);
+    bench::SongGridFullScreen(grid, kTracks);
     song_editor::SongCellPainter painter;
     const song_editor::CellReader read = [](int t, int p) {
         return client::vnGetSongCell(static_cast<int16_t>(t), static_cast<int16_t>(p));
@@ -104,7 +57,7 @@ void BM_SongGridFromEngine(benchmark::State& state) {
         painter.Draw(grid.Canvas(), c, r, rect, s, song_editor::DataArea(grid), read);
     };
     grid.DefaultDrawing = false;
-    measureFrames(state, grid, 0);
+    bench::MeasureFrames(state, grid);
 }
 
 BENCHMARK(BM_AnchorColourGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);

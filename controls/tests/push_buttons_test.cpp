@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "controls/panel.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/edit.h"
 #include "platform/gui/form.h"
 #include "platform/gui/testing/qt_test_env.h"
 
@@ -309,6 +311,43 @@ TEST(YPushButton, AClickEndsTheModalShowingOfItsForm) {
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.ModalResult(), mrCancel);
+}
+
+// A form as the programs' dialogs are: a drawn panel fills it and holds an edit and the
+// two buttons.
+struct PanelDialog {
+    TForm form;
+    TRadPanel* panel = new TRadPanel(&form);
+    TEdit* edit = new TEdit(panel);
+    TYPushButton* ok = new TYPushButton(panel);
+    TYPushButton* cancel = new TYPushButton(panel);
+    PanelDialog() {
+        form.setClientSize(166, 59);
+        panel->setAlign(alClient);
+        edit->setBounds(96, 6, 61, 21);
+        ok->setBounds(36, 32, 61, 21);
+        ok->ModalResult = mrOk;
+        ok->setDefault(true);
+        cancel->setBounds(98, 32, 61, 21);
+        cancel->ModalResult = mrCancel;
+        cancel->Cancel = true;
+    }
+    // The form's real modal run, ended by a key typed in the edit.
+    int runWithKey(Qt::Key key) {
+        QTimer::singleShot(0, edit, [this, key] {
+            edit->setFocus();
+            QTest::keyClick(edit, key);
+        });
+        // A run that the key did not end is ended here, so the test cannot hang.
+        QTimer::singleShot(10000, &form, [this] { form.setModalResult(99); });
+        return form.ShowModal();
+    }
+};
+
+TEST(YPushButton, EnterAndEscInAnEditOnADrawnPanelEndTheFormWithOkAndCancel) {
+    PanelDialog d;
+    EXPECT_EQ(d.runWithKey(Qt::Key_Return), mrOk);
+    EXPECT_EQ(d.runWithKey(Qt::Key_Escape), mrCancel);
 }
 
 TEST(YCustomButton, UsedDirectlyShowsThePlaceholder) {

@@ -20,6 +20,7 @@
 
 #include "drum_editor/designed_map.h"
 #include "platform/tests/support/test_env.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_session.h"
 
 namespace vn::drum_editor {
@@ -27,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::test::TempFolder;
+using vn::test::readFileBytes;
+using vn::test::writeFileBytes;
 using namespace std::string_literals;
 
 std::string errorOf(const std::function<void()>& f) {
@@ -36,17 +39,6 @@ std::string errorOf(const std::function<void()>& f) {
         return e.what();
     }
     return "";
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -206,7 +198,7 @@ TEST(DrumFileTest, SavedFileReadsBack) {
     const std::string path = dir.file("Mixed Case.DRM");
     const DrumRows rows = {"000 K\u00FCck", "", "002 \u20AC"};
     WriteDrumFile(path, rows);
-    EXPECT_EQ(readBytes(path),
+    EXPECT_EQ(readFileBytes(path),
               "000 K\xFC"
               "ck\r\n\r\n002 \x80\r\n");
     EXPECT_EQ(ReadDrumFile(path), rows);
@@ -216,13 +208,13 @@ TEST(DrumFileTest, SavedFileReadsBack) {
 TEST(DrumFileTest, SaveKeepsTheModeAndTheLink) {
     TempFolder dir("vn-drum");
     const std::string target = dir.file("target.DRM");
-    writeBytes(target, "old\r\n");
+    writeFileBytes(target, "old\r\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     const std::string link = dir.file("link.DRM");
     fs::create_symlink(target, link);
     WriteDrumFile(link, {"new"});
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readBytes(target), "new\r\n");
+    EXPECT_EQ(readFileBytes(target), "new\r\n");
     struct stat st;
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -232,13 +224,13 @@ TEST(DrumFileTest, SaveKeepsTheModeAndTheLink) {
 TEST(DrumFileTest, FailedSaveKeepsTheOldFile) {
     TempFolder dir("vn-drum");
     const std::string old = dir.file("old.DRM");
-    writeBytes(old, "000 old\r\n");
+    writeFileBytes(old, "000 old\r\n");
     const std::string noFolder = dir.file("nowhere/new.DRM");
     EXPECT_EQ(errorOf([&] { WriteDrumFile(noFolder, {"a"}); }), "Cannot create file " + noFolder);
     EXPECT_EQ(errorOf([&] { WriteDrumFile(dir.path(), {"a"}); }),
               "Cannot create file " + dir.path());
     EXPECT_EQ(errorOf([&] { WriteDrumFile(old, {"fine", "\u0151"}); }), "Stream write error");
-    EXPECT_EQ(readBytes(old), "000 old\r\n");
+    EXPECT_EQ(readFileBytes(old), "000 old\r\n");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"old.DRM"});
 }
 
@@ -258,7 +250,7 @@ TEST(DrumFileTest, WriteErrorKeepsTheOldFileByteForByte) {
         TempFolder dir("vn-drum");
         const std::string old = dir.file("old.DRM");
         const std::string oldBytes = "000 kept\r\n" + std::string(3000, 'k') + "\r\n";
-        writeBytes(old, oldBytes);
+        writeFileBytes(old, oldBytes);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -276,7 +268,7 @@ TEST(DrumFileTest, WriteErrorKeepsTheOldFileByteForByte) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0)
             << c.what << " (1: saved anyway, 2: another error, 3: no limit)";
-        EXPECT_EQ(readBytes(old), oldBytes) << c.what;
+        EXPECT_EQ(readFileBytes(old), oldBytes) << c.what;
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"old.DRM"}) << c.what;
     }
 }
@@ -288,7 +280,7 @@ TEST(DrumFileTest, ShippedMapsFollowTheConvention) {
     };
     for (const Map& m : {Map{"ZORVA.DRM", false}, Map{"DK200.DRM", true}}) {
         const std::string path = vn::test::binDir() + "/" + m.name;
-        const std::string bytes = readBytes(path);
+        const std::string bytes = readFileBytes(path);
         ASSERT_FALSE(bytes.empty()) << path;
         const DrumRows rows = ReadDrumFile(path);
         ASSERT_EQ(rows.size(), 128u) << m.name;

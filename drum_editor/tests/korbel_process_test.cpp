@@ -10,6 +10,7 @@
 
 #include "host/tests/child_process.h"
 #include "platform/tests/support/test_env.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_session.h"
 
 namespace {
@@ -18,15 +19,7 @@ using namespace std::chrono_literals;
 using vn::platform::test::TempFolder;
 using vn::test::ChildProcess;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Whether the process has a handler of its own for the signal (it installs them once its form
-// is up).
+// Whether the process has a handler of its own for the signal (it installs them as it starts).
 bool catches(pid_t pid, int sig) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -64,7 +57,7 @@ class KorbelProcess : public ::testing::Test {
   protected:
     // Runs korbel until it is sent sig; its exit status.
     std::optional<int> runAndEndWith(int sig) {
-        ChildProcess korbel(vn::test::binDir() + "/korbel", {},
+        ChildProcess korbel(vn::test::binPath("korbel"), {},
                             {{"XDG_CONFIG_HOME", config_.path()},
                              {"XDG_RUNTIME_DIR", config_.path()},
                              {"QT_QPA_PLATFORM", "offscreen"}});
@@ -79,7 +72,7 @@ class KorbelProcess : public ::testing::Test {
         for (const std::string& line : korbel.lines()) ADD_FAILURE() << "printed: " << line;
         return status;
     }
-    std::string ini() const { return readText(config_.file("vexlor2.ini")); }
+    std::string ini() const { return vn::test::readFileBytes(config_.file("vexlor2.ini")); }
 
     TempFolder config_{"vn-korbel-process"};
 };

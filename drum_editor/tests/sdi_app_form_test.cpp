@@ -25,6 +25,7 @@
 #include "platform/gui/ini_file.h"
 #include "platform/gui/testing/qt_test_env.h"
 #include "platform/tests/support/test_env.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_session.h"
 
 namespace vn::drum_editor {
@@ -32,17 +33,8 @@ namespace {
 
 using namespace vn::gui;
 using platform::test::TempFolder;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using vn::test::readFileBytes;
+using vn::test::writeFileBytes;
 
 TFont arialBold(TColor color) {
     TFont f;
@@ -114,7 +106,7 @@ class KorbelTest : public ::testing::Test {
         for (const DialogRequest& r : boxes_) texts.push_back(r.text);
         return texts;
     }
-    std::string ini() const { return readBytes(config_.file("vexlor2.ini")); }
+    std::string ini() const { return readFileBytes(config_.file("vexlor2.ini")); }
 
     TempFolder config_{"vn-korbel-ini"};
     TempFolder files_{"vn-korbel"};
@@ -252,7 +244,7 @@ TEST_F(KorbelTest, ANoteBeyondAShortFileSelectsNoRowAndSaysNothing) {
     std::string bytes;
     for (int i = 0; i < 100; ++i) bytes += "Row " + std::to_string(i) + "\r\n";
     const std::string path = files_.file("SHORT.DRM");
-    writeBytes(path, bytes);
+    writeFileBytes(path, bytes);
     open(path);
     TSDIAppForm& f = form();
     ASSERT_EQ(f.ListBox1->Count(), 100);
@@ -343,8 +335,8 @@ TEST_F(KorbelTest, SaveWritesTheRowsAndAddsTheSuffix) {
               std::vector<std::string>{"MIDI Drum Descriptions (*.DRM *.drm)"});
     const std::string saved = files_.file("mymap.DRM");
     EXPECT_EQ(f.FileLabel->Caption(), saved);
-    EXPECT_EQ(readBytes(saved), FormatDrumText(DesignedDrumLines()));
-    EXPECT_EQ(readBytes(saved).size(), 1453u);
+    EXPECT_EQ(readFileBytes(saved), FormatDrumText(DesignedDrumLines()));
+    EXPECT_EQ(readFileBytes(saved).size(), 1453u);
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -367,7 +359,7 @@ TEST_F(KorbelTest, CancelInEitherDialogChangesNothing) {
 TEST_F(KorbelTest, FailedOpensAndSavesKeepTheListAndTheLabel) {
     const std::string good = vn::test::binDir() + "/ZORVA.DRM";
     const std::string tooLong = files_.file("LONG.DRM");
-    writeBytes(tooLong, "000 fine\r\n" + std::string(4097, 'x') + "\r\n");
+    writeFileBytes(tooLong, "000 fine\r\n" + std::string(4097, 'x') + "\r\n");
     const std::string missing = files_.file("missing.DRM");
     const std::string noFolder = files_.file("nowhere/new.DRM");
     const std::string folder = files_.file("folder.DRM");
@@ -404,9 +396,9 @@ TEST_F(KorbelTest, MakeDefaultWritesTheLabelsPathExactly) {
     EXPECT_FALSE(std::filesystem::exists(config_.file("vexlor2.ini")));
     EXPECT_TRUE(boxes_.empty());
 
-    writeBytes(config_.file("vexlor2.ini"), "[Drum Machine]\nOther=MixedCase\n");
+    writeFileBytes(config_.file("vexlor2.ini"), "[Drum Machine]\nOther=MixedCase\n");
     const std::string path = files_.file("Mixed Case.DRM");
-    writeBytes(path, "000 a\r\n");
+    writeFileBytes(path, "000 a\r\n");
     open(path);
     f.ResetList1->Click();  // the label still names the opened file
     f.MakeDefault1->Click();
@@ -445,8 +437,8 @@ TEST_F(KorbelTest, ClosingWritesThePlacementAndANewFormRestoresIt) {
 }
 
 TEST_F(KorbelTest, AnUnreadablePlacementIsReportedAndResetStillWorks) {
-    writeBytes(config_.file("vexlor2.ini"),
-               "[KORBEL.EXE]\nKORBELWINDOW=0,1,-1,-1,-1,-1,1x,2,3,4\n");
+    writeFileBytes(config_.file("vexlor2.ini"),
+                   "[KORBEL.EXE]\nKORBELWINDOW=0,1,-1,-1,-1,-1,1x,2,3,4\n");
     TSDIAppForm& f = form();
     EXPECT_EQ(errors(), std::vector<std::string>{"'1X' is not a valid integer value"});
     EXPECT_EQ(f.DefaultList(), DesignedDrumLines());

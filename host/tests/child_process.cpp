@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,8 +66,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !status_) {
         kill(pid_, SIGKILL);
-        wait(std::chrono::seconds(30));
+        reap(std::chrono::seconds(30));
     }
+    // The end of its input also ends what the child left running on it (as runuser leaves its
+    // command), so that the output pipe closes.
     if (stdinFd_ >= 0) close(stdinFd_);
     if (reader_.joinable()) reader_.join();
     if (stdoutFd_ >= 0) close(stdoutFd_);
@@ -77,9 +80,15 @@ void ChildProcess::readOutput() {
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(stdoutFd_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        pending.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0 && errno == EINTR) continue;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (n <= 0) {
+            if (!pending.empty()) lines_.push_back(pending);  // a last line without its end
+            outputEnded_ = true;
+            changed_.notify_all();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
             lines_.push_back(pending.substr(0, eol));
             pending.erase(0, eol + 1);
@@ -119,6 +128,20 @@ std::optional<std::string> ChildProcess::waitFor(const std::string& prefix,
                        from);
 }
 
+std::string ChildProcess::output() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string all;
+    for (const std::string& l : lines_) all += l + "\n";
+    return all;
+}
+
+std::optional<std::string> ChildProcess::ask(const std::string& line, const std::string& prefix,
+                                             std::chrono::milliseconds timeout) {
+    const std::size_t from = lineCount();
+    send(line);
+    return waitFor(prefix, timeout, from);
+}
+
 std::vector<std::string> ChildProcess::lines() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
@@ -133,19 +156,28 @@ void ChildProcess::signal(int sig) {
     if (pid_ > 0 && !status_) kill(pid_, sig);
 }
 
-std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
-    if (status_ || pid_ <= 0) return status_;
+bool ChildProcess::reap(std::chrono::milliseconds timeout) {
+    if (status_ || pid_ <= 0) return status_.has_value();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int raw = 0;
         const pid_t r = waitpid(pid_, &raw, WNOHANG);
         if (r == pid_) {
             status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            return status_;
+            return true;
         }
-        if (r < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        if (r < 0 || std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (!reap(timeout)) return std::nullopt;
+    // What it wrote before it ended may still be on its way through the pipe.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_until(lock, deadline, [this] { return outputEnded_; });
+    return status_;
 }
 
 }  // namespace vn::test

@@ -18,8 +18,6 @@ namespace vn::installer {
 namespace {
 
 using namespace vn::installer::test;
-using platform::test::ScopedEnv;
-using platform::test::TempFolder;
 namespace fs = std::filesystem;
 
 struct Output {
@@ -58,10 +56,7 @@ TEST(InstallEndToEnd, TheInstalledTreeRunsFromItsFolder) {
         if (!fs::is_regular_file(source + "/" + name)) missing += " " + name;
     if (!missing.empty()) GTEST_SKIP() << "not in " << source << " yet:" << missing;
 
-    TempFolder home("vn-e2e");
-    ScopedEnv h("HOME", home.path());
-    ScopedEnv data("XDG_DATA_HOME", std::nullopt);
-    ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+    const TemporaryHome home("vn-e2e", TemporaryHome::Xdg::Unset);
     const std::string target = home.file("VNUK2");
 
     ScriptedQuestions questions;

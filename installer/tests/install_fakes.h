@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the install sequence's interfaces: a scripted answerer, a status recorder and an
-// animation step counter; and a source folder of fixture files named as the table names them.
+// animation step counter; a home folder of the test's own; and a source folder of fixture
+// files named as the table names them.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -8,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "installer/install_sequence.h"
 #include "platform/gui/dialogs.h"
+#include "platform/tests/support/test_env.h"
+#include "tests/support/file_bytes.h"
 
 namespace vn::installer::test {
 
@@ -61,14 +65,34 @@ class StatusRecorder : public InstallStatus {
     const FrameCounter& frames_;
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// A home of the test's own for as long as it lives: HOME is a fresh folder, and the XDG data
+// and config folders are left as they are, put inside it ("data", "config") or unset (so that
+// the desktop's defaults under HOME apply).
+class TemporaryHome {
+  public:
+    enum class Xdg { Kept, Inside, Unset };
+    explicit TemporaryHome(const std::string& prefix, Xdg xdg = Xdg::Kept)
+        : folder(prefix), home_("HOME", folder.path()) {
+        if (xdg == Xdg::Kept) return;
+        const bool inside = xdg == Xdg::Inside;
+        data_.emplace("XDG_DATA_HOME", inside ? std::optional(folder.file("data")) : std::nullopt);
+        config_.emplace("XDG_CONFIG_HOME",
+                        inside ? std::optional(folder.file("config")) : std::nullopt);
+    }
+    std::string file(const std::string& name) const { return folder.file(name); }
+    const std::string& path() const { return folder.path(); }
+
+    platform::test::TempFolder folder;
+
+  private:
+    platform::test::ScopedEnv home_;
+    std::optional<platform::test::ScopedEnv> data_, config_;
+};
+
+inline std::string readFile(const std::string& path) { return vn::test::readFileBytes(path); }
 
 inline void writeFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    ::chmod(path.c_str(), mode);
+    vn::test::writeFileBytes(path, bytes, mode);
 }
 
 inline mode_t modeOf(const std::string& path) {

@@ -19,8 +19,6 @@ namespace {
 
 using namespace vn::gui;
 using namespace vn::installer::test;
-using platform::test::ScopedEnv;
-using platform::test::TempFolder;
 namespace fs = std::filesystem;
 
 // Every message box is answered from a script (Yes, then OK, once it is done) and kept.
@@ -47,7 +45,7 @@ class Dialogs {
 // A home, a source folder of fixtures and a form that installs from it into ~/VNUK2.
 class Wizard {
   public:
-    Wizard() : home_("HOME", scratch.path()), form(std::make_unique<RecordingTransport>()) {
+    Wizard() : form(std::make_unique<RecordingTransport>()) {
         Application()->setTitle(kInstallerTitle);
         fs::create_directory(source());
         makeSource(source());
@@ -67,12 +65,8 @@ class Wizard {
         click(form.YPushButton6);
     }
 
-    TempFolder scratch{"vn-wizard"};
+    TemporaryHome scratch{"vn-wizard"};
 
-  private:
-    ScopedEnv home_;
-
-  public:
     Dialogs dialogs;
     TSDIAppForm form;
 };

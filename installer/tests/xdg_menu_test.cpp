@@ -20,24 +20,20 @@ namespace {
 
 using namespace vn::installer::test;
 using platform::test::ScopedEnv;
-using platform::test::TempFolder;
 namespace fs = std::filesystem;
 
 // A home of its own with the two XDG folders inside it.
-class Desktop {
+class Desktop : public TemporaryHome {
   public:
     Desktop()
-        : home_("HOME", folder.path()),
-          data_("XDG_DATA_HOME", folder.file("data")),
-          config_("XDG_CONFIG_HOME", folder.file("config")),
-          progMan(std::make_unique<XdgMenuTransport>()) {
+        : TemporaryHome("vn-xdg", Xdg::Inside), progMan(std::make_unique<XdgMenuTransport>()) {
         progMan.OnGroupError = [this](TProgMan*) { ++groupErrors; };
         progMan.OnItemError = [this](TProgMan*) { ++itemErrors; };
         progMan.programGroup = "VexlorNUK 2.5";
     }
-    std::string applications() const { return folder.file("data/applications"); }
-    std::string directories() const { return folder.file("data/desktop-directories"); }
-    std::string menus() const { return folder.file("config/menus/applications-merged"); }
+    std::string applications() const { return file("data/applications"); }
+    std::string directories() const { return file("data/desktop-directories"); }
+    std::string menus() const { return file("config/menus/applications-merged"); }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(applications()))
@@ -46,12 +42,6 @@ class Desktop {
         return names;
     }
 
-    TempFolder folder{"vn-xdg"};
-
-  private:
-    ScopedEnv home_, data_, config_;
-
-  public:
     TProgMan progMan;
     int groupErrors = 0;
     int itemErrors = 0;
@@ -135,8 +125,7 @@ TEST(XdgMenuTransport, GroupIdIsTheNameInLowerCaseWithDashes) {
 }
 
 TEST(XdgMenuTransport, FoldersComeFromTheEnvironmentOrTheHome) {
-    TempFolder home("vn-xdg-home");
-    ScopedEnv h("HOME", home.path());
+    const TemporaryHome home("vn-xdg-home");
     struct Case {
         std::optional<std::string> data, config;
         std::string wantData, wantConfig;
@@ -155,7 +144,7 @@ TEST(XdgMenuTransport, FoldersComeFromTheEnvironmentOrTheHome) {
 
 TEST(XdgMenuTransport, WritesTheGroupItsEntriesAndTheMenu) {
     Desktop d;
-    const std::string t = d.folder.file("VNUK2") + "/";
+    const std::string t = d.file("VNUK2") + "/";
     fs::create_directory(t);
     makeProgram(t + "vexlor");
     makeProgram(t + "korbel");
@@ -232,7 +221,7 @@ TEST(XdgMenuTransport, TheMenuFileParsesAndListsTheEntriesInOrder) {
 TEST(XdgMenuTransport, TheValidatorPassesEveryFile) {
     if (!validate("/dev/null")) GTEST_SKIP() << "desktop-file-validate is not installed";
     Desktop d;
-    const std::string t = d.folder.file("VNUK2") + "/";
+    const std::string t = d.file("VNUK2") + "/";
     fs::create_directory(t);
     makeProgram(t + "vexlor");
     writeFile(t + "pavlet.txt", "read me");
@@ -277,11 +266,11 @@ TEST(XdgMenuTransport, ExecGivesBackEveryPath) {
                                  "all $ % \" \\ ` ' # \xc3\xa4"};
     std::vector<std::string> lines;
     for (const std::string& name : names) {
-        const std::string path = d.folder.file(name);
+        const std::string path = d.file(name);
         makeProgram(path);
         lines.push_back(path + ",Entry");
-        writeFile(d.folder.file("doc " + name), "text");
-        lines.push_back(d.folder.file("doc " + name) + ",Doc");
+        writeFile(d.file("doc " + name), "text");
+        lines.push_back(d.file("doc " + name) + ",Doc");
     }
     d.progMan.programItems() = lines;
     d.progMan.MakeGroup();
@@ -341,8 +330,8 @@ TEST(XdgMenuTransport, MakingTheGroupAgainLeavesExactlyItsNewEntries) {
 
 TEST(XdgMenuTransport, AFolderThatCannotBeMadeFailsEveryCommand) {
     Desktop d;
-    writeFile(d.folder.file("plain"), "a file, not a folder");
-    ScopedEnv data("XDG_DATA_HOME", d.folder.file("plain/data"));
+    writeFile(d.file("plain"), "a file, not a folder");
+    ScopedEnv data("XDG_DATA_HOME", d.file("plain/data"));
     d.progMan.programItems() = {"/n/a,A", "/n/b,B"};
     d.progMan.MakeGroup();
     EXPECT_EQ(d.groupErrors, 1);

@@ -14,9 +14,11 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/file_descriptor.h"
 #include "platform/core/io_error.h"
 
 namespace vn::platform {
@@ -25,36 +27,6 @@ namespace {
 constexpr std::string_view kTemporaryMark = ".vnsave-";
 constexpr std::size_t kRandomDigits = 16;
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    // Closes now and reports the result: a failed close can mean lost data.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 [[noreturn]] void raise(int error, const std::string& path) {
     throw IoError::fromErrno(error, path);
@@ -94,15 +66,15 @@ std::string readLink(int folder, const std::string& name, const std::string& pat
     return target;
 }
 
-Descriptor openFolder(int at, const char* name, const std::string& path) {
-    Descriptor fd(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+FileDescriptor openFolder(int at, const char* name, const std::string& path) {
+    FileDescriptor fd(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) raise(errno, path);
     return fd;
 }
 
 // The folder that holds the file a save replaces, and the file's name in it.
 struct Target {
-    Descriptor folder;
+    FileDescriptor folder;
     std::string name;
 };
 
@@ -111,7 +83,7 @@ Target resolve(const std::string& path) {
     std::vector<std::string> pending;
     pushNames(path, pending);
     if (pending.empty()) pending.push_back(".");  // "/" itself
-    Descriptor folder = openFolder(AT_FDCWD, path[0] == '/' ? "/" : ".", path);
+    FileDescriptor folder = openFolder(AT_FDCWD, path[0] == '/' ? "/" : ".", path);
     int links = 0;
     for (;;) {
         const std::string name = std::move(pending.back());
@@ -188,8 +160,8 @@ void removeStaleTemporaries(int folder) {
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
             continue;
-        Descriptor fd(::openat(folder, name.c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        FileDescriptor fd(::openat(folder, name.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat held;
         if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !sameFile(named, held)) continue;
         // A saver in another process-id space may still write it: it holds the lock.
@@ -225,8 +197,8 @@ void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
 // The temporary file, open for writing; its saver holds a lock on it until the rename.
 struct Temporary {
     std::string name;
-    Descriptor file;
-    Descriptor lock;
+    FileDescriptor file;
+    FileDescriptor lock;
 };
 
 Temporary createTemporary(int folder, const std::string& target, const std::string& path) {
@@ -234,7 +206,7 @@ Temporary createTemporary(int folder, const std::string& target, const std::stri
         Temporary t;
         t.name = temporaryName(target);
         // Private until it is complete: the final mode is given just before the rename.
-        t.file = Descriptor(
+        t.file = FileDescriptor(
             ::openat(folder, t.name.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
         if (t.file.get() < 0) {
@@ -243,7 +215,8 @@ Temporary createTemporary(int folder, const std::string& target, const std::stri
         }
         // On a descriptor of its own, so that the file can be closed (and its errors seen)
         // before the rename while the lock still stands.
-        t.lock = Descriptor(::openat(folder, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        t.lock =
+            FileDescriptor(::openat(folder, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (t.lock.get() >= 0) ::flock(t.lock.get(), LOCK_EX | LOCK_NB);
         return t;
     }
@@ -272,28 +245,59 @@ pid_t saveTemporaryOwner(std::string_view name) {
     return pid;
 }
 
-void saveAtomically(const std::string& path, std::span<const uint8_t> bytes, mode_t newFileMode) {
-    const Target target = resolve(path);
-    const int folder = target.folder.get();
-    struct stat old;
-    const bool exists = ::fstatat(folder, target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && !S_ISREG(old.st_mode)) raiseNotRegular(old, path);
+struct AtomicSave::State {
+    std::string path;
+    Target target;
+    bool exists = false;
+    struct stat old {};
+    mode_t newFileMode = 0666;
+    std::optional<mode_t> mode;
+    Temporary temp;
+    bool committed = false;
+};
 
+AtomicSave::AtomicSave(const std::string& path, mode_t newFileMode)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.path = path;
+    s.newFileMode = newFileMode;
+    s.target = resolve(path);
+    const int folder = s.target.folder.get();
+    s.exists = ::fstatat(folder, s.target.name.c_str(), &s.old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (s.exists && !S_ISREG(s.old.st_mode)) raiseNotRegular(s.old, path);
     removeStaleTemporaries(folder);
-    Temporary temp = createTemporary(folder, target.name, path);
-    try {
-        writeAll(temp.file.get(), bytes, path);
-        if (::fsync(temp.file.get()) != 0) raise(errno, path);
-        const mode_t mode = exists ? old.st_mode & 07777 : newFileMode & ~currentUmask() & 07777;
-        ::fchmod(temp.file.get(), mode);  // best effort, as cp does
-        if (temp.file.close() != 0) raise(errno, path);
-        if (::renameat(folder, temp.name.c_str(), folder, target.name.c_str()) != 0)
-            raise(errno, path);
-    } catch (...) {
-        ::unlinkat(folder, temp.name.c_str(), 0);
-        throw;
-    }
+    s.temp = createTemporary(folder, s.target.name, path);
+}
+
+AtomicSave::~AtomicSave() {
+    if (!state_->committed) ::unlinkat(state_->target.folder.get(), state_->temp.name.c_str(), 0);
+}
+
+void AtomicSave::write(std::span<const uint8_t> bytes) {
+    writeAll(state_->temp.file.get(), bytes, state_->path);
+}
+
+void AtomicSave::setMode(mode_t mode) { state_->mode = mode & 07777; }
+
+void AtomicSave::commit() {
+    State& s = *state_;
+    const int folder = s.target.folder.get();
+    if (::fsync(s.temp.file.get()) != 0) raise(errno, s.path);
+    const mode_t mode = s.mode     ? *s.mode
+                        : s.exists ? s.old.st_mode & 07777
+                                   : s.newFileMode & ~currentUmask() & 07777;
+    ::fchmod(s.temp.file.get(), mode);  // best effort, as cp does
+    if (s.temp.file.close() != 0) raise(errno, s.path);
+    if (::renameat(folder, s.temp.name.c_str(), folder, s.target.name.c_str()) != 0)
+        raise(errno, s.path);
+    s.committed = true;
     syncFolder(folder);
+}
+
+void saveAtomically(const std::string& path, std::span<const uint8_t> bytes, mode_t newFileMode) {
+    AtomicSave save(path, newFileMode);
+    save.write(bytes);
+    save.commit();
 }
 
 }  // namespace vn::platform

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,29 @@ namespace vn::platform {
 // keeps its permission bits; a new one gets newFileMode less the umask.
 void saveAtomically(const std::string& path, std::span<const uint8_t> bytes,
                     mode_t newFileMode = 0666);
+
+// The same save for bytes that come in pieces (a copy that shows its progress): each write
+// goes to the temporary file, commit puts it in the target's place. Every failure raises
+// IoError as above; an object that goes without commit removes its temporary file, and the
+// target stays as it was.
+class AtomicSave {
+  public:
+    // Finds the target's folder and makes the temporary file beside it.
+    explicit AtomicSave(const std::string& path, mode_t newFileMode = 0666);
+    ~AtomicSave();
+    AtomicSave(const AtomicSave&) = delete;
+    AtomicSave& operator=(const AtomicSave&) = delete;
+
+    void write(std::span<const uint8_t> bytes);
+    // The permission bits of the saved file, in place of those of the file it replaces (or
+    // newFileMode less the umask).
+    void setMode(mode_t mode);
+    void commit();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The process id in the name of a save's temporary file, or 0 when name is no such file.
 pid_t saveTemporaryOwner(std::string_view name);

@@ -7,7 +7,7 @@
 namespace vn::platform {
 
 class IoError : public std::runtime_error {
-public:
+  public:
     // errorNumber is the system's error (errno); 0 for a format fault such as a truncated file.
     IoError(int errorNumber, std::string path, const std::string& what)
         : std::runtime_error(what), errorNumber_(errorNumber), path_(std::move(path)) {}
@@ -19,7 +19,7 @@ public:
     int errorNumber() const { return errorNumber_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     int errorNumber_;
     std::string path_;
 };

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "platform/gui/exception_handler.h"
 
@@ -220,21 +221,29 @@ void TControl::mouseMoveEvent(QMouseEvent* e) {
     Guarded([&] { MouseMove(ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
 }
 
+// A key that no handler takes goes on to the parent, as keys typed in a child edit come
+// through here: Enter and Esc must still reach the window's default and cancel buttons.
 void TControl::keyPressEvent(QKeyEvent* e) {
     int key = VirtualKeyOf(e->key());
+    keyUsed_ = false;
+    const QPointer<TControl> alive(this);  // a handler may delete the control
     Guarded([&] {
         KeyDown(key, ShiftStateOf(e->modifiers(), Qt::NoButton));
         const QString t = e->text();
-        if (t.size() == 1 && t[0].unicode() < 128) {
+        if (alive && t.size() == 1 && t[0].unicode() < 128) {
             char c = static_cast<char>(t[0].unicode());
             KeyPress(c);
         }
     });
+    e->setAccepted(!alive || keyUsed_);
 }
 
 void TControl::keyReleaseEvent(QKeyEvent* e) {
     int key = VirtualKeyOf(e->key());
+    keyUsed_ = false;
+    const QPointer<TControl> alive(this);
     Guarded([&] { KeyUp(key, ShiftStateOf(e->modifiers(), Qt::NoButton)); });
+    e->setAccepted(!alive || keyUsed_);
 }
 
 void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
@@ -253,13 +262,19 @@ void TControl::DblClick() {
     if (OnDblClick) OnDblClick(this);
 }
 void TControl::KeyDown(int& key, TShiftState s) {
-    if (OnKeyDown) OnKeyDown(this, key, s);
+    if (!OnKeyDown) return;
+    UseKey();
+    OnKeyDown(this, key, s);
 }
 void TControl::KeyUp(int& key, TShiftState s) {
-    if (OnKeyUp) OnKeyUp(this, key, s);
+    if (!OnKeyUp) return;
+    UseKey();
+    OnKeyUp(this, key, s);
 }
 void TControl::KeyPress(char& key) {
-    if (OnKeyPress) OnKeyPress(this, key);
+    if (!OnKeyPress) return;
+    UseKey();
+    OnKeyPress(this, key);
 }
 
 }  // namespace vn::gui

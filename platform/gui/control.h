@@ -25,6 +25,9 @@
 // - TControl's mouse and key handlers get the platform's virtual-key codes (VK_RETURN 13,
 //   VK_SPACE 32, VK_ESCAPE 27, ...); an exception thrown by a handler or by Paint goes to the
 //   application's default handler (exception_handler.h) and the program goes on.
+// - A key that no On... event takes and no override marks with UseKey() goes on to the
+//   parent, as a plain widget's does: Enter and Esc typed in an edit on a drawn panel still
+//   reach the window's default and cancel buttons.
 // - Align: setAlign(alClient) makes a control fill its parent's client rectangle, alTop /
 //   alBottom / alLeft / alRight dock it to an edge; the parent re-lays them out when it is
 //   resized (AlignControls below).
@@ -117,7 +120,8 @@ class TControl : public QWidget {
 
   protected:
     virtual void Paint() {}
-    // Default handlers fire the matching On... event.
+    // Default handlers fire the matching On... event. A key event that neither an On... event
+    // nor an override marks with UseKey goes on to the parent.
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
@@ -126,6 +130,8 @@ class TControl : public QWidget {
     virtual void KeyDown(int& key, TShiftState shift);
     virtual void KeyUp(int& key, TShiftState shift);
     virtual void KeyPress(char& key);
+    // Marks the key event being handled as used: it goes no further.
+    void UseKey() { keyUsed_ = true; }
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,6 +158,7 @@ class TControl : public QWidget {
     TAlign align_ = alNone;
     bool fresh_ = false;    // the image already holds what PaintNow drew
     bool clicked_ = false;  // a left press (not a double click) is waiting for its release
+    bool keyUsed_ = false;  // the key event being handled was taken
 };
 
 // Hands the parent's client rectangle out to its visible aligned TControl children: the

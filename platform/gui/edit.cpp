@@ -40,6 +40,9 @@ class EditFilter : public QValidator {
                 removedBeforePos += n;
             i += n;
         }
+        // Nothing that came in is kept: the change would only delete what it replaced (the
+        // selection), so it is refused whole and the text and selection stay.
+        if (kept.isEmpty() && !added.isEmpty()) return Invalid;
         if (kept.size() != added.size()) {
             input = input.left(front) + kept + input.right(back);
             pos = static_cast<int>(std::max<qsizetype>(0, pos - removedBeforePos));

@@ -5,7 +5,8 @@
 // Esc 27; a character that Windows-1252 lacks comes as '?'): setting the key to 0 drops it,
 // another value types that character instead, an unchanged key types what was typed.
 // CharFilter sees every character that the user brings in, typed, pasted or dropped: a
-// character it refuses is left out (the rest of a paste goes in). Text set from code passes
+// character it refuses is left out (the rest of a paste goes in); when it refuses all that
+// came in, the text and the selection stay as they were. Text set from code passes
 // no filter. Backspace and Del edit the text even when a menu item has them as shortcuts.
 // OnChange fires on every change of the text, by the user or from code.
 #include <QLineEdit>

@@ -108,6 +108,14 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* e) {
         Guarded([&] { OnDblClick(this); });
 }
 
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
+    if (!index.isValid() || (flags & QItemSelectionModel::Deselect))
+        return QItemSelectionModel::NoUpdate;
+    return flags;
+}
+
 void TListBox::keyPressEvent(QKeyEvent* e) {
     const QModelIndex before = currentIndex();
     const int chosenBefore = ItemIndex();

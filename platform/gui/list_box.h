@@ -1,8 +1,10 @@
 #pragma once
 // TListBox: a list of text lines with one chosen line (ItemIndex, -1 for none), on a
-// QListView with rows of one height, so that 65,536 lines fill and scroll at once. OnClick
-// fires on every click of the user on a line and on every keyboard move, never when the code
-// changes the items or ItemIndex.
+// QListView with rows of one height, so that 65,536 lines fill and scroll at once. Once the
+// user has chosen a line, one stays chosen: Ctrl with a click or Space does not take the
+// choice back, nor does a click below the lines. OnClick fires, with the line chosen, on every
+// click of the user on a line and on every keyboard move, never when the code changes the
+// items or ItemIndex.
 #include <QListView>
 #include <functional>
 #include <string>
@@ -54,6 +56,8 @@ class TListBox : public QListView {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
   private:
     void click();

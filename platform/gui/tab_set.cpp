@@ -72,11 +72,16 @@ void TTabSet::paintTab(int i, bool selected) {
         c.LineTo(r.Right - 1, 0);
     }
     c.Font = Font();
-    if (!isEnabled()) c.Font.Color = clGrayText;
     c.Brush.Style = bsClear;
     const std::string& text = tabs_[static_cast<size_t>(i)];
     const int tx = r.Left + (r.Width() - c.TextWidth(text)) / 2;
     const int ty = (bottom - c.TextHeight(text)) / 2 + 1;
+    if (!isEnabled()) {
+        // Embossed: the light copy shows on a dark tab, the dark one on a light tab.
+        c.Font.Color = clBtnHighlight;
+        c.TextOut(tx + 1, ty + 1, text);
+        c.Font.Color = clBtnShadow;
+    }
     c.TextOut(tx, ty, text);
 }
 

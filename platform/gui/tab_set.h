@@ -3,7 +3,8 @@
 // between). The chosen tab is drawn in SelectedColor and joins the top edge; the others in
 // UnselectedColor below a dark line. A click on a tab chooses it and fires OnClick, also
 // when it was already chosen; setting TabIndex from code fires nothing. Disabled, the tab
-// set draws grey captions and takes no clicks.
+// set draws its captions embossed (a light copy one pixel down and right under a dark one, so
+// that they read on light and dark tabs alike) and takes no clicks.
 #include <functional>
 #include <string>
 #include <vector>

@@ -73,6 +73,28 @@ TEST(AtomicSave, ReplacesTheFileKeepsItsModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"fresh", "song"}));
 }
 
+TEST(AtomicSave, APieceWiseSaveReplacesOnlyOnCommitWithTheModeItIsGiven) {
+    TempFolder folder;
+    const std::string program = folder.file("program");
+    writeText(program, "old", 0600);
+    {
+        AtomicSave abandoned(program);
+        abandoned.write(bytesOf("half"));
+    }
+    EXPECT_EQ(readText(program), "old");
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"program"});
+
+    AtomicSave save(program);
+    save.write(bytesOf("new "));
+    save.write(bytesOf("bytes"));
+    save.setMode(0755);
+    EXPECT_EQ(readText(program), "old");
+    save.commit();
+    EXPECT_EQ(readText(program), "new bytes");
+    EXPECT_EQ(lstatOf(program).st_mode & 07777, 0755u);
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"program"});
+}
+
 TEST(AtomicSave, TemporaryNamesAreKnownOnlyInTheirOwnForm) {
     struct Case {
         const char* name;

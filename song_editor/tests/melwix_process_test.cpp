@@ -21,6 +21,7 @@
 #include "platform/gui/testing/qt_test_env.h"
 #include "platform/shared_state/session.h"
 #include "song_editor/tests/support/editor_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_session.h"
 
 using namespace vn;
@@ -34,25 +35,18 @@ namespace {
 
 constexpr auto kWait = seconds(30);
 
-std::string bin(const std::string& name) { return vn::test::binDir() + "/" + name; }
-
-std::string dump(const ChildProcess& p) {
-    std::string out;
-    for (const std::string& l : p.lines()) out += l + "\n";
-    return out;
-}
-
 // One host and one probe for the suite, in the test process's session; each test starts the
 // editor's form anew on the host's engine.
 class BesideHost : public EditorFixture {
   protected:
     static void SetUpTestSuite() {
         env_ = {{"VEXLOR_MIDI", "loopback:1,1"}, {"VEXLOR_SESSION", vn::test::session()}};
-        host_ = std::make_unique<ChildProcess>(bin("vexlor"), std::vector<std::string>{}, env_);
-        ASSERT_TRUE(host_->waitFor("vexlor: ready", kWait)) << dump(*host_);
-        probe_ = std::make_unique<ChildProcess>(bin("vn_engine_probe"), std::vector<std::string>{},
-                                                env_);
-        ASSERT_TRUE(probe_->waitFor("ready ", kWait)) << dump(*probe_);
+        host_ = std::make_unique<ChildProcess>(vn::test::binPath("vexlor"),
+                                               std::vector<std::string>{}, env_);
+        ASSERT_TRUE(host_->waitFor("vexlor: ready", kWait)) << host_->output();
+        probe_ = std::make_unique<ChildProcess>(vn::test::binPath("vn_engine_probe"),
+                                                std::vector<std::string>{}, env_);
+        ASSERT_TRUE(probe_->waitFor("ready ", kWait)) << probe_->output();
     }
     static void TearDownTestSuite() {
         if (probe_) probe_->send("quit");
@@ -70,10 +64,8 @@ class BesideHost : public EditorFixture {
         ASSERT_TRUE(startEditor());
     }
     std::string ask(const std::string& command, const std::string& answer) {
-        const std::size_t from = probe_->lineCount();
-        probe_->send(command);
-        auto line = probe_->waitFor(answer, kWait, from);
-        EXPECT_TRUE(line) << command << "\n" << dump(*probe_);
+        const auto line = probe_->ask(command, answer, kWait);
+        EXPECT_TRUE(line) << command << "\n" << probe_->output();
         return line.value_or("");
     }
     // Pumps the editor's messages until cond holds; false after the bound.
@@ -95,7 +87,7 @@ class BesideHost : public EditorFixture {
 };
 
 TEST_F(BesideHost, StartAsksTheProbeForTheBalloonHelpState) {
-    EXPECT_TRUE(probe_->waitFor("message vnm_HELPQUERY ", kWait, from_)) << dump(*probe_);
+    EXPECT_TRUE(probe_->waitFor("message vnm_HELPQUERY ", kWait, from_)) << probe_->output();
 }
 
 TEST_F(BesideHost, ATypedCellReachesTheProbe) {
@@ -139,10 +131,7 @@ class RealProgram : public testing::Test {
     }
     void TearDown() override { platform::removeSessionObjects(session_); }
     std::string ini() const {
-        std::ifstream in(config_.filePath("vexlor2.ini").toStdString());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return vn::test::readFileBytes(config_.filePath("vexlor2.ini").toStdString());
     }
 
     QTemporaryDir config_;
@@ -150,16 +139,33 @@ class RealProgram : public testing::Test {
     std::map<std::string, std::string> env_;
 };
 
+// The host, the probe, then melwix, each waited for: melwix is there once its start has asked
+// the other programs for the balloon help state.
+struct Programs {
+    explicit Programs(const std::map<std::string, std::string>& env)
+        : host(vn::test::binPath("vexlor"), {}, env),
+          hostReady(host.waitFor("vexlor: ready", kWait).has_value()),
+          probe(vn::test::binPath("vn_engine_probe"), {}, env),
+          probeReady(probe.waitFor("ready ", kWait).has_value()),
+          from(probe.lineCount()),
+          melwix(vn::test::binPath("melwix"), {}, env),
+          melwixThere(probe.waitFor("message vnm_HELPQUERY ", kWait, from).has_value()) {}
+    bool started() const { return hostReady && probeReady && melwixThere; }
+
+    ChildProcess host;
+    bool hostReady;
+    ChildProcess probe;
+    bool probeReady;
+    std::size_t from;
+    ChildProcess melwix;
+    bool melwixThere;
+};
+
 TEST_F(RealProgram, RunsBesideTheHostAndEndsWithItsShutDown) {
-    ChildProcess host(bin("vexlor"), {}, env_);
-    ASSERT_TRUE(host.waitFor("vexlor: ready", kWait)) << dump(host);
-    ChildProcess probe(bin("vn_engine_probe"), {}, env_);
-    ASSERT_TRUE(probe.waitFor("ready ", kWait)) << dump(probe);
+    Programs p(env_);
+    ASSERT_TRUE(p.started()) << p.host.output() << p.probe.output() << p.melwix.output();
+    ChildProcess &host = p.host, &probe = p.probe, &melwix = p.melwix;
     const std::size_t from = probe.lineCount();
-    ChildProcess melwix(bin("melwix"), {}, env_);
-    // Its start tells the other programs it is there.
-    ASSERT_TRUE(probe.waitFor("message vnm_HELPQUERY ", kWait, from))
-        << dump(probe) << dump(melwix);
     // It answers the engine: switching balloon help in the probe reaches it, and it stays up.
     probe.send("custom vnm_HELPOFF");
     probe.send("setsongpos 5");
@@ -167,25 +173,21 @@ TEST_F(RealProgram, RunsBesideTheHostAndEndsWithItsShutDown) {
     EXPECT_FALSE(melwix.wait(milliseconds(0)));
     host.signal(SIGTERM);
     const auto code = melwix.wait(kWait);
-    ASSERT_TRUE(code) << dump(melwix);
-    EXPECT_EQ(*code, 0) << dump(melwix);
+    ASSERT_TRUE(code) << melwix.output();
+    EXPECT_EQ(*code, 0) << melwix.output();
     EXPECT_TRUE(host.wait(kWait));
     probe.wait(kWait);
     EXPECT_NE(ini().find("MELWIXWINDOW="), std::string::npos) << ini();
 }
 
 TEST_F(RealProgram, ItsOwnSigtermEndsItTheOrdinaryWay) {
-    ChildProcess host(bin("vexlor"), {}, env_);
-    ASSERT_TRUE(host.waitFor("vexlor: ready", kWait)) << dump(host);
-    ChildProcess probe(bin("vn_engine_probe"), {}, env_);
-    ASSERT_TRUE(probe.waitFor("ready ", kWait)) << dump(probe);
-    const std::size_t from = probe.lineCount();
-    ChildProcess melwix(bin("melwix"), {}, env_);
-    ASSERT_TRUE(probe.waitFor("message vnm_HELPQUERY ", kWait, from)) << dump(probe);
+    Programs p(env_);
+    ASSERT_TRUE(p.started()) << p.host.output() << p.probe.output() << p.melwix.output();
+    ChildProcess &host = p.host, &probe = p.probe, &melwix = p.melwix;
     melwix.signal(SIGTERM);
     const auto code = melwix.wait(kWait);
-    ASSERT_TRUE(code) << dump(melwix);
-    EXPECT_EQ(*code, 0) << dump(melwix);
+    ASSERT_TRUE(code) << melwix.output();
+    EXPECT_EQ(*code, 0) << melwix.output();
     EXPECT_NE(ini().find("MELWIXWINDOW="), std::string::npos) << ini();
     EXPECT_FALSE(host.wait(milliseconds(0)));  // the host plays on
     host.signal(SIGTERM);
@@ -194,11 +196,11 @@ TEST_F(RealProgram, ItsOwnSigtermEndsItTheOrdinaryWay) {
 }
 
 TEST_F(RealProgram, WithoutAHostSaysSoOnStandardError) {
-    ChildProcess melwix(bin("melwix"), {}, env_);
+    ChildProcess melwix(vn::test::binPath("melwix"), {}, env_);
     EXPECT_TRUE(melwix.waitFor(
         "The vexlorNUK engine is not loaded!  You must first start vexlor, the Track Editor!",
         kWait))
-        << dump(melwix);
+        << melwix.output();
     // The box waits for a person; nobody answers it here.
     melwix.signal(SIGKILL);
     melwix.wait(kWait);

@@ -15,6 +15,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/testing/qt_test_env.h"
 #include "song_editor/song_editor.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_session.h"
 
 using namespace vn;
@@ -33,13 +34,6 @@ struct StartCase {
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class NoEngine : public testing::TestWithParam<StartCase> {};
-
-std::string read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST_P(NoEngine, ShowsTheExactTextAndEndsWithoutAForm) {
     QTemporaryDir config, empty;
@@ -71,7 +65,7 @@ TEST_P(NoEngine, ShowsTheExactTextAndEndsWithoutAForm) {
     EXPECT_EQ(boxes[0].type, gui::mtError);
     EXPECT_EQ(boxes[0].buttons, unsigned{gui::mbOK});
     EXPECT_TRUE(gui::Application()->Terminated());
-    EXPECT_EQ(read(ini), kIni);  // the user's placement stays
+    EXPECT_EQ(vn::test::readFileBytes(ini), kIni);  // the user's placement stays
     EXPECT_EQ(client::kNoEngineExitCode, 1);
 }
 

@@ -12,6 +12,7 @@
 
 #include "controls/color_string_grid.h"
 #include "platform/gui/testing/qt_test_env.h"
+#include "song_editor/song_grid_layout.h"
 
 using namespace vn;
 using namespace vn::song_editor;
@@ -39,19 +40,7 @@ Seen navy(Piece p) { return {p, gui::clNavy, true}; }
 class PieceGrid {
   public:
     explicit PieceGrid(std::map<int, int16_t> cells) : cells_(std::move(cells)) {
-        grid.setColCount(2001);
-        grid.setRowCount(3);
-        grid.setDefaultColWidth(26);
-        grid.setDefaultRowHeight(18);
-        grid.setColWidths(0, 134);
-        grid.setColor(gui::clBtnShadow);
-        grid.setFixedColor(gui::clSilver);
-        gui::TFont f;
-        f.Name = "Arial";
-        f.Height = -11;
-        f.Style = gui::fsBold;
-        f.Color = gui::clBtnText;
-        grid.setFont(f);
+        LayOutSongGrid(grid, 3);
         grid.setOptions(gui::goFixedVertLine | gui::goFixedHorzLine | gui::goVertLine |
                         gui::goHorzLine | gui::goRangeSelect | gui::goDrawFocusSelected);
         grid.setSelection({1, 2, 1, 2});  // out of the way, on track 1
@@ -61,9 +50,8 @@ class PieceGrid {
             painter.Draw(grid.Canvas(), c, r, rect, state, DataArea(grid), reader());
         };
         grid.DefaultDrawing = false;
-        grid.setCells(0, 0, "Track");
+        WriteSongHeader(grid);
         grid.setCells(0, 1, "Bass");
-        for (int c = 1; c < 2001; ++c) grid.setCells(c, 0, std::to_string(c - 1));
         grid.resize(700, 120);
         grid.show();
         QApplication::processEvents();

@@ -63,6 +63,16 @@ std::vector<int> steps(const std::function<int(int)>& f) {
     return v;
 }
 
+// The program's message loop, as main runs it after the form's start; a loop that the program
+// did not end is ended here with 99, so the test cannot hang.
+int runTheLoop() {
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    bound.start(10000);
+    return Application()->exec();
+}
+
 // Posts a message by its registered number to every window, as another program does with
 // vnSndCustomMsg.
 void postToAll(uint16_t id) { ::vnSndCustomMsg(id, 0, 0); }
@@ -133,6 +143,7 @@ class PainterWindow : public ::testing::Test {
     }
     // Types into an edit as the user does, then Enter.
     void typeAndEnter(TEdit* edit, const char* text) {
+        edit->setFocus();
         edit->setText("");
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
@@ -603,6 +614,7 @@ TEST_F(PainterWindow, ShutdownWithADialogOpenCancelsItWritesNothingAndEnds) {
     EXPECT_EQ(notesOf(0), steps([](int k) { return 10 + k; }));
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Application()->Terminated());
+    EXPECT_EQ(runTheLoop(), 0);
 }
 
 TEST_F(PainterWindow, ShutdownEndsAnOpenDialogEvenWithAnEmptyEdit) {
@@ -617,6 +629,7 @@ TEST_F(PainterWindow, ShutdownEndsAnOpenDialogEvenWithAnEmptyEdit) {
     click(form->YPushButton7);
     EXPECT_TRUE(boxes.empty());  // no conversion error while the program ends
     EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(runTheLoop(), 0);
 }
 
 TEST_F(PainterWindow, ThePatternEditTakesDigitsAndSendsTheLowByteOnEnter) {

@@ -30,4 +30,6 @@ std::string binDir() {
     return dir ? dir : ".";
 }
 
+std::string binPath(const std::string& name) { return binDir() + "/" + name; }
+
 }  // namespace vn::test

@@ -14,5 +14,7 @@ void newSession();
 
 // Folder of the built programs and the engine library.
 std::string binDir();
+// A built program (or library) of that folder.
+std::string binPath(const std::string& name);
 
 }  // namespace vn::test

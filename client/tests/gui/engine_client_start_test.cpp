@@ -102,6 +102,14 @@ TEST(EngineClientStart, AnInitialisedEngineGetsTheWindowOnceAndMessagesReachTheH
     EndEngineClient();
     EXPECT_FALSE(gui::Application()->OnMessage);
     EXPECT_FALSE(vnMidiInited.bound());
+
+    // A second start in the process (as each form test makes) hooks the messages again but
+    // does not register the window twice.
+    const Start again(kFakeDir);
+    ASSERT_TRUE(again.result);
+    EXPECT_EQ(fake.notifyCalls(), 1);
+    EXPECT_TRUE(gui::Application()->OnMessage);
+    EndEngineClient();
 }
 
 TEST(EngineClientStart, TheRealEngineRefusesUntilInitialisedThenNotifies) {

@@ -99,6 +99,34 @@ TEST(Edit, CharFilterCoversTypingAndPastingButNotTheCode) {
     EXPECT_EQ(e.Text(), "a\rb");  // the program's own text is its business
 }
 
+TEST(Edit, RefusedCharactersOverASelectionLeaveTextAndSelection) {
+    struct Case {
+        const char* name;
+        QString brought;
+        bool pasted;
+        std::string text;      // afterwards
+        std::string selected;  // afterwards
+    };
+    const Case cases[] = {
+        {"refused typed", QString::fromUtf8("ő"), false, "12345", "23"},
+        {"refused pasted", QString::fromUtf8("őő"), true, "12345", "23"},
+        {"accepted typed", "9", false, "1945", ""},
+        {"partly refused pasted", QString::fromUtf8("ő9ő"), true, "1945", ""},
+    };
+    for (const Case& c : cases) {
+        TEdit e;
+        e.CharFilter = drumNameChar;
+        e.setText("12345");
+        e.setSelection(1, 2);
+        if (c.pasted)
+            paste(e, c.brought);
+        else
+            type(e, c.brought);
+        EXPECT_EQ(e.Text(), c.text) << c.name;
+        EXPECT_EQ(e.selectedText().toStdString(), c.selected) << c.name;
+    }
+}
+
 TEST(Edit, PastedTextIsFilteredWhereTheCursorIsAndCutAtMaxLength) {
     TEdit e;
     e.CharFilter = drumNameChar;

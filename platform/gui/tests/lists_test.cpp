@@ -103,6 +103,28 @@ TEST(ListBox, EveryUserClickAndKeyboardMoveFiresOnClickAndCodeNever) {
     EXPECT_EQ(l.Item(38), "D1");
 }
 
+TEST(ListBox, TheChosenLineStaysChosenWhateverTheUserClicksOrTypes) {
+    TListBox l;
+    l.setBounds(10, 60, 209, 289);
+    l.setItems(numbered(5));
+    std::vector<int> chosenAtClicks;
+    l.OnClick = [&](TListBox* b) { chosenAtClicks.push_back(b->ItemIndex()); };
+    l.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    auto line = [&](int row) { return l.visualRect(l.model()->index(row, 0)).center(); };
+    QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::NoModifier, line(2));
+    QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::ControlModifier, line(2));
+    EXPECT_EQ(l.ItemIndex(), 2);
+    l.setFocus();
+    QTest::keyClick(&l, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(l.ItemIndex(), 2);
+    QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 250));  // below
+    EXPECT_EQ(l.ItemIndex(), 2);
+    QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::ControlModifier, line(4));
+    EXPECT_EQ(l.ItemIndex(), 4);
+    EXPECT_EQ(chosenAtClicks, (std::vector<int>{2, 2, 4}));
+}
+
 TEST(ListBox, LinesChangeInPlaceAndAReplaceKeepsTheChoice) {
     TListBox l;
     l.setItems(numbered(128));

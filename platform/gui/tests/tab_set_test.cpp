@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/gui/testing/qt_test_env.h"
@@ -66,4 +68,41 @@ TEST_F(TabSetFixture, DisabledItTakesNoClicks) {
     t.setEnabled(true);
     QTest::mouseClick(&t, Qt::LeftButton, Qt::NoModifier, middleOf(2));
     EXPECT_EQ(clicks, (std::vector<int>{2}));
+}
+
+namespace {
+
+// Pixels of a tab's caption area (inside its slanted sides and its top and bottom edges)
+// that stand out from the tab's colour: at least 64 apart in some channel.
+int inkPixels(const QImage& img, const TRect& tab, TColor fill) {
+    const QColor f = ToQColor(fill);
+    int ink = 0;
+    for (int y = tab.Top + 2; y < tab.Bottom - 2; ++y)
+        for (int x = tab.Left + TTabSet::kSlope + 2; x < tab.Right - TTabSet::kSlope - 2; ++x) {
+            const QColor p = QColor::fromRgb(img.pixel(x, y));
+            const int apart =
+                std::max({std::abs(p.red() - f.red()), std::abs(p.green() - f.green()),
+                          std::abs(p.blue() - f.blue())});
+            if (apart >= 64) ++ink;
+        }
+    return ink;
+}
+
+}  // namespace
+
+TEST_F(TabSetFixture, DisabledCaptionsStayReadableOnTheChosenAndTheOtherTabs) {
+    t.setTabIndex(1);
+    t.setEnabled(false);
+    const QImage img = t.Snapshot();
+    vn::gui::testing::SaveImage("tab_set_disabled", img);
+    for (int i = 0; i < 4; ++i) {
+        const TColor fill = i == 1 ? RGB(192, 192, 192) : RGB(128, 128, 128);
+        // A caption of a few letters inks a good many pixels.
+        EXPECT_GE(inkPixels(img, t.TabRect(i), fill), 20) << t.Tabs()[i];
+        const TRect r = t.TabRect(i);
+        for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+            for (int x = r.Left + TTabSet::kSlope + 2; x < r.Right - TTabSet::kSlope - 2; ++x)
+                ASSERT_NE(FromPixel(img.pixel(x, y)), clBlack)
+                    << "enabled text colour on tab " << i << " at " << x << "," << y;
+    }
 }

@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QTest>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "client/engine_binding.h"
 #include "controls/color_string_grid.h"
 #include "platform/gui/application.h"
 #include "platform/gui/exception_handler.h"
 #include "song_editor/tests/support/live_engine.h"
+#include "tests/support/file_bytes.h"
 
 namespace vn::song_editor::test {
 
@@ -104,11 +103,6 @@ void EditorFixture::dragBlock(int col1, int row1, int col2, int row2) {
 
 std::string EditorFixture::iniPath() const { return config.filePath("vexlor2.ini").toStdString(); }
 
-std::string EditorFixture::readIni() const {
-    std::ifstream in(iniPath());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string EditorFixture::readIni() const { return vn::test::readFileBytes(iniPath()); }
 
 }  // namespace vn::song_editor::test

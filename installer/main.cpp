@@ -15,6 +15,7 @@ constexpr vn::gui::ProgramUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto status = vn::gui::AnswerHelpFirst(kUsage, argc, argv)) return *status;
     vn::gui::TApplication app(argc, argv);
     if (const auto status = vn::gui::AnswerCommandLine(kUsage)) return *status;
     app.setTitle(vn::installer::kInstallerTitle);

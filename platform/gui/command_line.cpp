@@ -30,6 +30,14 @@ std::optional<int> AnswerCommandLine(const ProgramUsage& usage,
     return 2;
 }
 
+std::optional<int> AnswerHelpFirst(const ProgramUsage& usage, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") return AnswerCommandLine(usage, {argument});
+    }
+    return std::nullopt;
+}
+
 std::optional<int> AnswerCommandLine(const ProgramUsage& usage) {
     const QStringList all = QCoreApplication::arguments();
     std::vector<std::string> arguments;

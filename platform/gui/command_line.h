@@ -5,6 +5,7 @@
 //   anything else  "<program>: unknown option <arg> (try --help)" on standard error; the
 //                  program ends with status 2.
 //
+//   if (const auto status = vn::gui::AnswerHelpFirst(kUsage, argc, argv)) return *status;
 //   vn::gui::TApplication app(argc, argv);
 //   if (const auto status = vn::gui::AnswerCommandLine(kUsage)) return *status;
 #include <optional>
@@ -27,6 +28,9 @@ std::string UsageText(const ProgramUsage& usage);
 // otherwise the exit status, after the usage or the refusal is printed.
 std::optional<int> AnswerCommandLine(const ProgramUsage& usage,
                                      const std::vector<std::string>& arguments);
+// --help or -h among the raw arguments, answered before the application object is made: the
+// usage then shows also where no display can be opened (a terminal without X or Wayland).
+std::optional<int> AnswerHelpFirst(const ProgramUsage& usage, int argc, char** argv);
 // The same for the arguments that the running application left.
 std::optional<int> AnswerCommandLine(const ProgramUsage& usage);
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,14 @@ std::vector<std::string>::const_iterator lineStartingWith(const Outcome& r,
                         [&](const std::string& l) { return l.rfind(start, 0) == 0; });
 }
 
-Outcome run(const Program& p, const std::string& argument) {
-    ChildProcess child(binPath(p.name), {argument},
-                       {{"VEXLOR_SESSION", session()}, {"QT_QPA_PLATFORM", "offscreen"}});
+// With display false the program runs where no display can be opened, as in a bare terminal.
+Outcome run(const Program& p, const std::string& argument, bool display = true) {
+    std::map<std::string, std::string> env{{"VEXLOR_SESSION", session()}};
+    if (display)
+        env["QT_QPA_PLATFORM"] = "offscreen";
+    else
+        env.insert({{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ChildProcess child(binPath(p.name), {argument}, env);
     Outcome r;
     r.status = child.wait(kWait);
     r.lines = child.lines();
@@ -78,7 +84,7 @@ class ProgramHelp : public ::testing::TestWithParam<Program> {
 TEST_P(ProgramHelp, HelpPrintsTheUsageAndEndsWithZero) {
     const Program& p = GetParam();
     for (const char* help : {"--help", "-h"}) {
-        const Outcome r = run(p, help);
+        const Outcome r = run(p, help, /*display=*/false);
         EXPECT_EQ(r.status, 0) << help;
         // Qt may say something of its own first.
         const auto usage = lineStartingWith(r, std::string("usage: ") + p.name);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/messages.h"
 #include "engine/state.h"
@@ -55,6 +56,16 @@ void keep(const T& object) {
 // Calls hook at every keep() from now on (null stops it): tests end a process there, at a
 // chosen point inside an export.
 __attribute__((visibility("default"))) void setKeepHookForTests(void (*hook)());
+// Calls hook at every outermost release from now on (null stops it), once the export's changes
+// stand and the lock is free, before its output, notifications and clock request leave.
+__attribute__((visibility("default"))) void setReleaseHookForTests(void (*hook)());
+
+// Checks keep() for tests: while on, every outermost hold of the engine lock compares, at its
+// release, the state with a copy taken at its start; a page that changed without being kept is
+// listed (its offset in the state) until unkeptWritesForTests() takes the list. On from the
+// start when VEXLOR_CHECK_KEEPS is set. Costs a copy of the whole state per hold.
+__attribute__((visibility("default"))) void setKeepCheckForTests(bool on);
+__attribute__((visibility("default"))) std::vector<std::size_t> unkeptWritesForTests();
 
 // Creates the session's segment, or opens the existing one; null when the system refuses.
 // Used by vnInitMidi only; everything else attaches through Locked.

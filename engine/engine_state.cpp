@@ -1,14 +1,17 @@
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/hooks.h"
 #include "engine/journal.h"
 #include "engine/outbox.h"
-#include "engine/hooks.h"
 #include "platform/messages/messages.h"
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
@@ -36,6 +39,45 @@ std::unique_ptr<platform::SharedSegment> gMapping;
 std::atomic<Segment*> gSegment{nullptr};
 std::mutex gAttachMutex;
 std::atomic<void (*)()> gKeepHook{nullptr};
+std::atomic<void (*)()> gReleaseHook{nullptr};
+
+// The tests' check of keep(): with it on, the outermost hold of the lock copies the state and
+// its release compares the copy with the state, page by page. A page that the export changed
+// and did not keep is one that a killed process would leave half-done. Guarded by the lock.
+struct KeepCheck {
+    std::atomic<bool> on{std::getenv("VEXLOR_CHECK_KEEPS") != nullptr};
+    bool copied = false;
+    std::vector<uint8_t> before;
+    std::vector<std::size_t> unkept;  // offsets in the state of the pages found
+};
+KeepCheck& keepCheck() {
+    static KeepCheck& check = *std::make_unique<KeepCheck>().release();
+    return check;
+}
+
+void beginKeepCheck(const State& state) {
+    KeepCheck& c = keepCheck();
+    c.copied = c.on.load(std::memory_order_relaxed);
+    if (!c.copied) return;
+    c.before.resize(sizeof(State));
+    std::memcpy(c.before.data(), &state, sizeof(State));
+}
+
+void endKeepCheck(const Segment& seg) {
+    KeepCheck& c = keepCheck();
+    if (!c.copied) return;
+    c.copied = false;
+    std::vector<bool> kept(kStatePages);
+    const uint32_t count = seg.journal.count.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < count && i < kStatePages; ++i) kept[seg.journal.pages[i]] = true;
+    const auto* now = reinterpret_cast<const uint8_t*>(&seg.state);
+    for (std::size_t page = 0; page < kStatePages; ++page) {
+        if (kept[page] || isLockFreePage(page)) continue;
+        const std::size_t at = page * kJournalPageSize;
+        const std::size_t n = std::min(kJournalPageSize, sizeof(State) - at);
+        if (std::memcmp(c.before.data() + at, now + at, n) != 0) c.unkept.push_back(at);
+    }
+}
 
 // Runs when a locker finds that the previous holder died inside an export.
 void repairAfterDeadOwner(void* segment) {
@@ -82,7 +124,10 @@ Locked::Locked() : state_(nullptr), outbox_(nullptr), exceptions_(0) {
         seg->mutex.lock(&repairAfterDeadOwner, seg);
         state_ = &seg->state;
         outbox_ = &threadOutbox();
-        if (outbox_->enter()) exceptions_ = std::uncaught_exceptions();
+        if (outbox_->enter()) {
+            exceptions_ = std::uncaught_exceptions();
+            beginKeepCheck(seg->state);
+        }
     }
 }
 
@@ -96,15 +141,20 @@ Locked::~Locked() {
     // The outermost release: the export is done, or it is left by an exception and undone.
     Delivery delivery;
     if (std::uncaught_exceptions() > exceptions_) {
+        keepCheck().copied = false;
         journalRollBack(seg->journal, seg->state);
         outbox_->drop();
-    } else if (!outbox_->empty() || seg->journal.count.load(std::memory_order_relaxed) != 0) {
-        delivery = takeOutbox(seg->state);
-        journalCommit(seg->journal);
+    } else {
+        endKeepCheck(*seg);
+        if (!outbox_->empty() || seg->journal.count.load(std::memory_order_relaxed) != 0) {
+            delivery = takeOutbox(seg->state);
+            journalCommit(seg->journal);
+        }
     }
     // Device output leaves first, then the notifications: a step's first byte waits on nobody.
     beforeEngineUnlock(seg->state);
     seg->mutex.unlock();
+    if (void (*hook)() = gReleaseHook.load(std::memory_order_relaxed)) hook();
     afterEngineUnlock([&] {
         if (!delivery.empty()) delivery.post();
     });
@@ -139,6 +189,7 @@ void detachState() {
 
 void withStateForTests(void (*body)(State&, void*), void* context) {
     Locked lock;
+    keepCheck().copied = false;  // what a test arranges is no export's
     if (lock) body(*lock, context);
 }
 
@@ -149,6 +200,20 @@ void keep(const void* p, std::size_t n) {
 }
 
 void setKeepHookForTests(void (*hook)()) { gKeepHook.store(hook); }
+
+void setReleaseHookForTests(void (*hook)()) { gReleaseHook.store(hook); }
+
+void setKeepCheckForTests(bool on) {
+    Locked lock;  // not in the middle of a hold
+    keepCheck().on.store(on);
+}
+
+std::vector<std::size_t> unkeptWritesForTests() {
+    Locked lock;
+    std::vector<std::size_t> found;
+    found.swap(keepCheck().unkept);
+    return found;
+}
 
 void notifyClients(State& s, uint16_t message, uint16_t wParam, int32_t lParam) {
     gather(s, Notice{message, false, wParam, wParam, lParam, lParam});

@@ -45,7 +45,7 @@ void journalKeep(Journal& journal, State& state, const void* p, std::size_t n) {
     const std::size_t last = std::min(offset + n - 1, sizeof(State) - 1) / kJournalPageSize;
     std::bitset<kStatePages>& saved = savedHere();
     for (std::size_t page = first; page <= last; ++page) {
-        if (saved.test(page)) continue;
+        if (saved.test(page) || isLockFreePage(page)) continue;
         const uint32_t entry = journal.count.load(std::memory_order_relaxed);
         std::memcpy(journal.saved[entry], pageOf(state, page), pageLength(page));
         journal.pages[entry] = static_cast<uint32_t>(page);

@@ -12,8 +12,23 @@
 
 namespace vn::engine {
 
-constexpr std::size_t kJournalPageSize = 4096;
+constexpr std::size_t kJournalPageSize = kStatePageSize;
 constexpr std::size_t kStatePages = (sizeof(State) + kJournalPageSize - 1) / kJournalPageSize;
+
+// The pages of the host channel, which other processes write without the lock: never saved.
+// It ends the playback state, whose size its alignment rounds up to whole pages.
+constexpr std::size_t kHostChannelOffset =
+    offsetof(State, playback) + offsetof(PlaybackState, host);
+constexpr std::size_t kHostChannelEnd = offsetof(State, playback) + sizeof(PlaybackState);
+static_assert(kHostChannelOffset % kJournalPageSize == 0 &&
+                  kHostChannelEnd % kJournalPageSize == 0 &&
+                  kHostChannelEnd - kHostChannelOffset - sizeof(HostChannel) < kJournalPageSize,
+              "the host channel shares no page with the state the lock guards");
+constexpr std::size_t kHostChannelFirstPage = kHostChannelOffset / kJournalPageSize;
+constexpr std::size_t kHostChannelEndPage = kHostChannelEnd / kJournalPageSize;
+constexpr bool isLockFreePage(std::size_t page) {
+    return page >= kHostChannelFirstPage && page < kHostChannelEndPage;
+}
 
 // Lives in the engine segment beside the state. An entry counts only once its page is saved
 // whole, so a process killed while saving leaves nothing half-saved behind.

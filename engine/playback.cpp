@@ -131,6 +131,10 @@ void followClock(State& s) {
         killTimer(gHostTimer.id);
         platform::endTimerPeriod(kTimerResolutionMs);
     }
+    if (p.clockAsker.load() != 0) {
+        keepPlayback(s);
+        p.clockAsker.store(0);
+    }
     if (!wanted || current) return;
     platform::beginTimerPeriod(kTimerResolutionMs);
     const uint32_t generation = p.timerGeneration;
@@ -151,12 +155,16 @@ void followClock(State& s) {
 }
 
 // The clock changed: the host follows it at once; any other process has the host follow it
-// once its lock is released, and waits for that.
+// once its lock is released, and waits for that. It is named as the asker, so that should it
+// end before it asks, the host follows by itself.
 void changeClock(State& s) {
-    if (isHostProcess(s))
+    if (isHostProcess(s)) {
         followClock(s);
-    else
-        askHostToFollowClock();
+        return;
+    }
+    keepPlayback(s);
+    s.playback.clockAsker.store(thisProcess());
+    askHostToFollowClock();
 }
 
 // Stops the timer of the running internal-clock playback.

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,6 +14,7 @@
 #include "engine/journal.h"
 #include "engine/outbox.h"
 #include "platform/messages/messages.h"
+#include "platform/shared_state/session.h"
 #include "platform/shared_state/shared_mutex.h"
 #include "platform/shared_state/shared_segment.h"
 
@@ -24,18 +26,92 @@ constexpr const char* kSegmentPurpose = "engine";
 
 enum : uint32_t { kFresh = 0, kInitialising = 1, kReady = 2 };
 
+// The layout of the state, as the sizes and places of its parts: a build that moves a field or
+// resizes a record makes another value, even where the segment keeps its size. (A field that
+// changes its meaning in place needs a new magic.)
+constexpr uint64_t layoutOf(std::initializer_list<std::size_t> parts) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (std::size_t part : parts) {
+        hash ^= part;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+#define VN_AT(field) offsetof(State, field)
+constexpr uint64_t kStateLayout = layoutOf({
+    sizeof(State),
+    sizeof(TrackRecord),
+    sizeof(SongColumn),
+    sizeof(PhraseRecord),
+    sizeof(MuteSetRecord),
+    sizeof(CommandRecord),
+    sizeof(PendingNoteOff),
+    sizeof(PatternEntry),
+    sizeof(OutputDeviceEntry),
+    sizeof(InputDeviceEntry),
+    sizeof(GlobalBlock),
+    sizeof(HostRequest),
+    sizeof(HostReply),
+    sizeof(PlaybackState),
+    kJournalPageSize,
+    VN_AT(outputDevices),
+    VN_AT(inputDevices),
+    VN_AT(timerId),
+    VN_AT(trackSlot),
+    VN_AT(trackCount),
+    VN_AT(globalBlock),
+    VN_AT(patternTable),
+    VN_AT(currentStep),
+    VN_AT(songStart),
+    VN_AT(recording),
+    VN_AT(notifyList),
+    VN_AT(midiWindowList),
+    VN_AT(firstStep),
+    VN_AT(tick),
+    VN_AT(clockMode),
+    VN_AT(mapName),
+    VN_AT(muteQ),
+    VN_AT(messageIds),
+    VN_AT(listsExist),
+    VN_AT(columnCount),
+    VN_AT(columnSlot),
+    VN_AT(phrases),
+    VN_AT(muteSets),
+    VN_AT(commands),
+    VN_AT(playback),
+    VN_AT(playback.hostPid),
+    VN_AT(playback.clockWanted),
+    VN_AT(playback.clockAsker),
+    VN_AT(playback.pendingCount),
+    VN_AT(playback.pending),
+    VN_AT(playback.host),
+    VN_AT(playback.host.replies),
+    VN_AT(trackStore),
+    VN_AT(columnStore),
+});
+#undef VN_AT
+
 struct Segment {
     std::atomic<uint32_t> initPhase;
     uint32_t magic;
-    uint64_t stateSize;
+    uint64_t layout;
     platform::SharedMutex mutex;
     alignas(kJournalPageSize) State state;
     Journal journal;
 };
 
-// This process's mapping of the session's segment; never unmapped while the library is
-// loaded, so a State pointer handed out stays valid.
-std::unique_ptr<platform::SharedSegment> gMapping;
+// A segment set up by this build; reported when it is another build's.
+bool ofThisBuild(const Segment& seg) {
+    if (seg.magic == kSegmentMagic && seg.layout == kStateLayout) return true;
+    platform::reportSessionOfAnotherBuild();
+    return false;
+}
+
+// This process's mapping of the session's segment; never unmapped, not even at exit, so a State
+// pointer handed out stays valid and the engine's threads (the timer, the host's service, MIDI
+// input) may take the lock while the process ends.
+std::unique_ptr<platform::SharedSegment>& gMapping =
+    *std::make_unique<std::unique_ptr<platform::SharedSegment>>().release();
 std::atomic<Segment*> gSegment{nullptr};
 std::mutex gAttachMutex;
 std::atomic<void (*)()> gKeepHook{nullptr};
@@ -90,15 +166,14 @@ Segment* initialise(platform::SharedSegment& mapping) {
     uint32_t expected = kFresh;
     if (seg->initPhase.compare_exchange_strong(expected, kInitialising)) {
         seg->magic = kSegmentMagic;
-        seg->stateSize = sizeof(State);
+        seg->layout = kStateLayout;
         seg->mutex.init();
         seg->initPhase.store(kReady, std::memory_order_release);
     }
     // Another process is setting it up: it takes microseconds.
     for (int i = 0; i < 100000 && seg->initPhase.load(std::memory_order_acquire) != kReady; ++i)
         std::this_thread::yield();
-    if (seg->initPhase.load(std::memory_order_acquire) != kReady || seg->magic != kSegmentMagic ||
-        seg->stateSize != sizeof(State))
+    if (seg->initPhase.load(std::memory_order_acquire) != kReady || !ofThisBuild(*seg))
         return nullptr;
     return seg;
 }
@@ -169,8 +244,7 @@ std::unique_ptr<platform::SharedSegment> mapStateSegment(State** state) {
     auto mapping = platform::SharedSegment::open(kSegmentPurpose, sizeof(Segment));
     if (!mapping) return nullptr;
     auto* seg = static_cast<Segment*>(mapping->data());
-    if (seg->initPhase.load(std::memory_order_acquire) != kReady || seg->magic != kSegmentMagic ||
-        seg->stateSize != sizeof(State))
+    if (seg->initPhase.load(std::memory_order_acquire) != kReady || !ofThisBuild(*seg))
         return nullptr;
     *state = &seg->state;
     return mapping;

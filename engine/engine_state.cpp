@@ -13,6 +13,8 @@
 #include "engine/hooks.h"
 #include "engine/journal.h"
 #include "engine/outbox.h"
+#include "platform/core/clock.h"
+#include "platform/core/shm_ring.h"
 #include "platform/messages/messages.h"
 #include "platform/shared_state/session.h"
 #include "platform/shared_state/shared_mutex.h"
@@ -155,6 +157,40 @@ void endKeepCheck(const Segment& seg) {
     }
 }
 
+// ---- the steps' quiet window ----
+
+constexpr uint64_t kQuietMicros = 300;      // before a step is due, others keep off the lock
+constexpr uint64_t kStepWaitMicros = 2000;  // a step later than this is waited for no longer
+constexpr uint64_t kLeaveDue = UINT64_MAX;  // a step that published nothing (a stale timer)
+
+thread_local bool tTimerStep = false;
+thread_local uint64_t tNextDue = kLeaveDue;
+
+StepWatch& stepWatch(Segment& seg) { return seg.state.playback.host.steps; }
+
+// Waits, before this thread takes the lock, while a step of the host's timer is about to be due
+// and has not taken the lock yet.
+void keepOffForStep(StepWatch& w) {
+    const uint64_t due = w.nextDue.load(std::memory_order_acquire);
+    if (due == 0) return;
+    uint64_t now = platform::monotonicMicros();
+    if (now + kQuietMicros < due || now > due + kStepWaitMicros) return;
+    const uint32_t done = w.stepsDone.load(std::memory_order_acquire);
+    if (w.nextDue.load(std::memory_order_acquire) != due) return;
+    w.waiting.fetch_add(1);
+    while (w.stepsDone.load(std::memory_order_acquire) == done &&
+           (now = platform::monotonicMicros()) <= due + kStepWaitMicros)
+        platform::ring_detail::futexWait(
+            w.stepsDone, done, static_cast<int>((due + kStepWaitMicros - now) / 1000 + 1));
+    w.waiting.fetch_sub(1);
+}
+
+void publishDue(StepWatch& w, uint64_t due) {
+    w.nextDue.store(due, std::memory_order_release);
+    w.stepsDone.fetch_add(1, std::memory_order_release);
+    if (w.waiting.load() != 0) platform::ring_detail::futexWake(w.stepsDone);
+}
+
 // Runs when a locker finds that the previous holder died inside an export.
 void repairAfterDeadOwner(void* segment) {
     auto* seg = static_cast<Segment*>(segment);
@@ -196,6 +232,7 @@ Segment* attach(bool create) {
 
 Locked::Locked() : state_(nullptr), outbox_(nullptr), exceptions_(0) {
     if (Segment* seg = attach(false)) {
+        if (!tTimerStep && !threadOutbox().held()) keepOffForStep(stepWatch(*seg));
         seg->mutex.lock(&repairAfterDeadOwner, seg);
         state_ = &seg->state;
         outbox_ = &threadOutbox();
@@ -207,7 +244,10 @@ Locked::Locked() : state_(nullptr), outbox_(nullptr), exceptions_(0) {
 }
 
 Locked::~Locked() {
-    if (!state_) return;
+    if (!state_) {
+        tTimerStep = false;
+        return;
+    }
     Segment* seg = gSegment.load(std::memory_order_relaxed);
     if (!outbox_->leave()) {  // an inner hold
         seg->mutex.unlock();
@@ -230,7 +270,12 @@ Locked::~Locked() {
     beforeEngineUnlock(seg->state);
     seg->mutex.unlock();
     if (void (*hook)() = gReleaseHook.load(std::memory_order_relaxed)) hook();
+    // A step's output leaves first; then the threads that kept off the lock for it go on.
     afterEngineUnlock([&] {
+        if (tTimerStep) {
+            tTimerStep = false;
+            if (tNextDue != kLeaveDue) publishDue(stepWatch(*seg), tNextDue);
+        }
         if (!delivery.empty()) delivery.post();
     });
 }
@@ -274,6 +319,17 @@ void keep(const void* p, std::size_t n) {
 }
 
 void setKeepHookForTests(void (*hook)()) { gKeepHook.store(hook); }
+
+void beginTimerStep() {
+    tTimerStep = true;
+    tNextDue = kLeaveDue;
+}
+
+void setNextStepDue(uint64_t due) { tNextDue = due; }
+
+void publishNextStepDue(uint64_t due) {
+    if (Segment* seg = gSegment.load(std::memory_order_acquire)) publishDue(stepWatch(*seg), due);
+}
 
 void setReleaseHookForTests(void (*hook)()) { gReleaseHook.store(hook); }
 

@@ -58,11 +58,20 @@ struct HostReply {
     uint32_t errors[4];  // device error numbers, shown by the caller
 };
 
+// The host's clock as the other threads of the session see it: just before a step is due they
+// stay off the engine lock, so that the step finds it free (engine_state.cpp).
+struct StepWatch {
+    std::atomic<uint64_t> nextDue;    // platform::monotonicMicros of the next step; 0: none
+    std::atomic<uint32_t> stepsDone;  // advanced once each step has let go of the lock
+    std::atomic<uint32_t> waiting;    // threads waiting for the step
+};
+
 struct HostChannel {
     platform::ShmRing<HostRequest, kHostRequestCapacity> requests;
     HostReply replies[kHostReplySlots];
     // Requests that found no living host, no reply slot or no room, or no answer in time.
     std::atomic<uint64_t> unanswered;
+    StepWatch steps;
 };
 
 // The calling process is the host of this state (under the lock or not).

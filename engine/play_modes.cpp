@@ -48,7 +48,7 @@ int elementCount(const PhraseRecord& phrase) {
 }  // namespace
 
 void playModeStep(State& s) {
-    keepPlayback(s);
+    keepStep(s);
     switch (s.playMode) {
         case kRangePlay:
             rangePlay(s);
@@ -173,7 +173,7 @@ using namespace vn::engine;
     extern "C" void name(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) { \
         Locked lock;                                                         \
         if (State* s = ready(lock)) {                                        \
-            keepPlayback(*s);                                                \
+            keepStep(*s);                                                    \
             fn(*s);                                                          \
         }                                                                    \
     }

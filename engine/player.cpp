@@ -11,8 +11,20 @@
 namespace vn::engine {
 namespace {
 
-enum TrackType : uint8_t { kNote = 0, kPitchBend = 1, kModulation = 2, kProgram = 3, kController = 4 };
-enum ModMode : uint8_t { kModNote = 0, kModAttack = 1, kModDuration = 2, kModRelease = 3, kModAll = 4 };
+enum TrackType : uint8_t {
+    kNote = 0,
+    kPitchBend = 1,
+    kModulation = 2,
+    kProgram = 3,
+    kController = 4
+};
+enum ModMode : uint8_t {
+    kModNote = 0,
+    kModAttack = 1,
+    kModDuration = 2,
+    kModRelease = 3,
+    kModAll = 4
+};
 constexpr uint8_t kSongPlay = 2;
 
 uint8_t channelStatus(uint8_t kind, const TrackRecord& t) {
@@ -65,9 +77,13 @@ void playNoteTrack(State& s, const TrackRecord& t, uint8_t p, const StepRecord& 
     if (pb.pendingCount >= kMaxPendingNoteOffs) return;  // list full: the note is not scheduled
     keep(pb.pendingCount);
     keep(pb.pending[pb.pendingCount]);
-    pb.pending[pb.pendingCount++] = PendingNoteOff{
-        t.Device, t.Channel, static_cast<uint8_t>(note),
-        static_cast<uint8_t>(std::clamp(release, 0, 127)), 0, s.tick + static_cast<uint32_t>(duration)};
+    pb.pending[pb.pendingCount++] =
+        PendingNoteOff{t.Device,
+                       t.Channel,
+                       static_cast<uint8_t>(note),
+                       static_cast<uint8_t>(std::clamp(release, 0, 127)),
+                       0,
+                       s.tick + static_cast<uint32_t>(duration)};
 }
 
 void playWordTrack(State& s, const TrackRecord& t, uint8_t p, const StepRecord& st) {
@@ -82,19 +98,21 @@ void playWordTrack(State& s, const TrackRecord& t, uint8_t p, const StepRecord& 
     }
     const uint8_t cc = channelStatus(0xB0, t);
     switch (t.Type) {
-    case kPitchBend: sendComposed(s, t.Device, channelStatus(0xE0, t), lsb, msb); break;
-    case kModulation:
-        sendComposed(s, t.Device, cc, 33, lsb);
-        sendComposed(s, t.Device, cc, 1, msb);
-        break;
-    default:
-        if (t.UseMSB) {
-            sendComposed(s, t.Device, cc, t.LSBNum, lsb);
-            sendComposed(s, t.Device, cc, t.Ctrl, msb);
-        } else {
-            sendComposed(s, t.Device, cc, t.Ctrl, lsb);
-        }
-        break;
+        case kPitchBend:
+            sendComposed(s, t.Device, channelStatus(0xE0, t), lsb, msb);
+            break;
+        case kModulation:
+            sendComposed(s, t.Device, cc, 33, lsb);
+            sendComposed(s, t.Device, cc, 1, msb);
+            break;
+        default:
+            if (t.UseMSB) {
+                sendComposed(s, t.Device, cc, t.LSBNum, lsb);
+                sendComposed(s, t.Device, cc, t.Ctrl, msb);
+            } else {
+                sendComposed(s, t.Device, cc, t.Ctrl, lsb);
+            }
+            break;
     }
 }
 
@@ -109,9 +127,15 @@ void playTrack(State& s, int index, uint16_t positionOrPattern, uint8_t step) {
     if (t.Type > kController || t.Mute || !t.StepFlags[p][step - 1]) return;
     const StepRecord& st = t.Steps[p][step - 1];
     switch (t.Type) {
-    case kNote: playNoteTrack(s, t, p, st); break;
-    case kProgram: sendComposed(s, t.Device, channelStatus(0xC0, t), st.note, 0); break;
-    default: playWordTrack(s, t, p, st); break;
+        case kNote:
+            playNoteTrack(s, t, p, st);
+            break;
+        case kProgram:
+            sendComposed(s, t.Device, channelStatus(0xC0, t), st.note, 0);
+            break;
+        default:
+            playWordTrack(s, t, p, st);
+            break;
     }
 }
 
@@ -139,7 +163,7 @@ int16_t deform(State& s, int16_t value, uint8_t dir, uint16_t range, uint8_t pre
 
 void doMidi(State& s, uint16_t positionOrPattern, uint8_t step) {
     if (!s.playback.pendingExists) return;
-    keepPlayback(s);
+    keepStep(s);
     if (s.muteQ && step == 1 && s.muteQSet != -1) {
         loadMutes(s, s.muteQSet);
         s.muteQSet = -1;

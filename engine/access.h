@@ -33,7 +33,7 @@ inline void keepPlayback(State& s) {
 
 // Keeps what a step of playback changes beside the pending note-offs and what the calls it makes
 // keep for themselves: the play position, the tick and clock count, the queued mute set and the
-// head of the playback state. Three pages, where keepPlayback saves six: a step's first byte
+// head of the playback state. A kilobyte, where keepPlayback saves 20: a step's first byte
 // waits for less.
 inline void keepStep(State& s) {
     const auto span = [](const auto& first, const auto& last) {

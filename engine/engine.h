@@ -71,7 +71,7 @@ __attribute__((visibility("default"))) void setKeepHookForTests(void (*hook)());
 __attribute__((visibility("default"))) void setReleaseHookForTests(void (*hook)());
 
 // Checks keep() for tests: while on, every outermost hold of the engine lock compares, at its
-// release, the state with a copy taken at its start; a page that changed without being kept is
+// release, the state with a copy taken at its start; a block that changed without being kept is
 // listed (its offset in the state) until unkeptWritesForTests() takes the list. On from the
 // start when VEXLOR_CHECK_KEEPS is set. Costs a copy of the whole state per hold.
 __attribute__((visibility("default"))) void setKeepCheckForTests(bool on);

@@ -55,7 +55,7 @@ constexpr uint64_t kStateLayout = layoutOf({
     sizeof(HostRequest),
     sizeof(HostReply),
     sizeof(PlaybackState),
-    kJournalPageSize,
+    kJournalBlockSize,
     VN_AT(outputDevices),
     VN_AT(inputDevices),
     VN_AT(timerId),
@@ -98,7 +98,7 @@ struct Segment {
     uint32_t magic;
     uint64_t layout;
     platform::SharedMutex mutex;
-    alignas(kJournalPageSize) State state;
+    alignas(kStatePageSize) State state;
     Journal journal;
 };
 
@@ -120,13 +120,13 @@ std::atomic<void (*)()> gKeepHook{nullptr};
 std::atomic<void (*)()> gReleaseHook{nullptr};
 
 // The tests' check of keep(): with it on, the outermost hold of the lock copies the state and
-// its release compares the copy with the state, page by page. A page that the export changed
+// its release compares the copy with the state, block by block. A block that the export changed
 // and did not keep is one that a killed process would leave half-done. Guarded by the lock.
 struct KeepCheck {
     std::atomic<bool> on{std::getenv("VEXLOR_CHECK_KEEPS") != nullptr};
     bool copied = false;
     std::vector<uint8_t> before;
-    std::vector<std::size_t> unkept;  // offsets in the state of the pages found
+    std::vector<std::size_t> unkept;  // offsets in the state of the blocks found
 };
 KeepCheck& keepCheck() {
     static KeepCheck& check = *std::make_unique<KeepCheck>().release();
@@ -145,14 +145,14 @@ void endKeepCheck(const Segment& seg) {
     KeepCheck& c = keepCheck();
     if (!c.copied) return;
     c.copied = false;
-    std::vector<bool> kept(kStatePages);
+    std::vector<bool> kept(kStateBlocks);
     const uint32_t count = seg.journal.count.load(std::memory_order_relaxed);
-    for (uint32_t i = 0; i < count && i < kStatePages; ++i) kept[seg.journal.pages[i]] = true;
+    for (uint32_t i = 0; i < count && i < kStateBlocks; ++i) kept[seg.journal.blocks[i]] = true;
     const auto* now = reinterpret_cast<const uint8_t*>(&seg.state);
-    for (std::size_t page = 0; page < kStatePages; ++page) {
-        if (kept[page] || isLockFreePage(page)) continue;
-        const std::size_t at = page * kJournalPageSize;
-        const std::size_t n = std::min(kJournalPageSize, sizeof(State) - at);
+    for (std::size_t block = 0; block < kStateBlocks; ++block) {
+        if (kept[block] || isLockFreeBlock(block)) continue;
+        const std::size_t at = block * kJournalBlockSize;
+        const std::size_t n = std::min(kJournalBlockSize, sizeof(State) - at);
         if (std::memcmp(c.before.data() + at, now + at, n) != 0) c.unkept.push_back(at);
     }
 }

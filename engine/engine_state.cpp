@@ -109,11 +109,16 @@ bool ofThisBuild(const Segment& seg) {
     return false;
 }
 
-// This process's mapping of the session's segment; never unmapped, not even at exit, so a State
-// pointer handed out stays valid and the engine's threads (the timer, the host's service, MIDI
-// input) may take the lock while the process ends.
-std::unique_ptr<platform::SharedSegment>& gMapping =
-    *std::make_unique<std::unique_ptr<platform::SharedSegment>>().release();
+// This process's mapping of the session's segment; unmapped only by detachState, not even at
+// exit, so a State pointer handed out stays valid and the engine's threads (the timer, the
+// host's service, MIDI input) may take the lock while the process ends.
+struct Mapping {
+    std::unique_ptr<platform::SharedSegment> segment;
+    ~Mapping() {
+        if (segment) segment->leaveMapped();
+    }
+};
+Mapping gMapping;
 std::atomic<Segment*> gSegment{nullptr};
 std::mutex gAttachMutex;
 std::atomic<void (*)()> gKeepHook{nullptr};
@@ -223,7 +228,7 @@ Segment* attach(bool create) {
     if (!mapping) return nullptr;
     Segment* seg = initialise(*mapping);
     if (!seg) return nullptr;
-    gMapping = std::move(mapping);
+    gMapping.segment = std::move(mapping);
     gSegment.store(seg, std::memory_order_release);
     return seg;
 }
@@ -303,7 +308,7 @@ State* createState() {
 void detachState() {
     std::lock_guard<std::mutex> guard(gAttachMutex);
     gSegment.store(nullptr, std::memory_order_release);
-    gMapping.reset();
+    gMapping.segment.reset();
 }
 
 void withStateForTests(void (*body)(State&, void*), void* context) {

@@ -221,7 +221,7 @@ bool SharedSegment::back(std::size_t offset, std::size_t length) const {
 }
 
 SharedSegment::~SharedSegment() {
-    if (data_) ::munmap(data_, size_);
+    if (data_ && !leaveMapped_) ::munmap(data_, size_);
     if (fd_ >= 0) ::close(fd_);
 }
 

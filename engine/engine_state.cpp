@@ -143,7 +143,11 @@ void beginKeepCheck(const State& state) {
     c.copied = c.on.load(std::memory_order_relaxed);
     if (!c.copied) return;
     c.before.resize(sizeof(State));
-    std::memcpy(c.before.data(), &state, sizeof(State));
+    // Not the host channel, which other threads write meanwhile without the lock.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&state);
+    std::memcpy(c.before.data(), bytes, kHostChannelOffset);
+    std::memcpy(c.before.data() + kHostChannelEnd, bytes + kHostChannelEnd,
+                sizeof(State) - kHostChannelEnd);
 }
 
 void endKeepCheck(const Segment& seg) {

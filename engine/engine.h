@@ -42,12 +42,11 @@ class Locked {
     int exceptions_;
 };
 
-// The steps of the host's timer find the engine lock free: in the last moments before a step is
-// due, the other threads of the session wait (a bounded time) before they take it, until the
-// step has let go of it. The timer's thread calls beginTimerStep before it takes the lock for a
-// step, and, under that lock, setNextStepDue with when the next step is due
-// (platform::monotonicMicros; 0: none); both take effect at the outermost release, with the
-// lock free. publishNextStepDue does it at once (the timer starts or stops).
+// The steps of the host's timer find the engine lock free (engine/step_watch.h). The timer's
+// thread calls beginTimerStep before it takes the lock for a step, and, under that lock,
+// setNextStepDue with when the next step is due (platform::monotonicMicros; 0: none); both take
+// effect at the outermost release, once the step's output has left. publishNextStepDue does it
+// at once (the timer starts or stops).
 void beginTimerStep();
 void setNextStepDue(uint64_t due);
 void publishNextStepDue(uint64_t due);

@@ -13,8 +13,7 @@
 #include "engine/hooks.h"
 #include "engine/journal.h"
 #include "engine/outbox.h"
-#include "platform/core/clock.h"
-#include "platform/core/shm_ring.h"
+#include "engine/step_watch.h"
 #include "platform/messages/messages.h"
 #include "platform/shared_state/session.h"
 #include "platform/shared_state/shared_mutex.h"
@@ -166,39 +165,13 @@ void endKeepCheck(const Segment& seg) {
     }
 }
 
-// ---- the steps' quiet window ----
-
-constexpr uint64_t kQuietMicros = 300;      // before a step is due, others keep off the lock
-constexpr uint64_t kStepWaitMicros = 2000;  // a step later than this is waited for no longer
+// A step of the host's timer, running on this thread: it keeps off no step, and publishes when
+// the next one is due once it has let go of the lock.
 constexpr uint64_t kLeaveDue = UINT64_MAX;  // a step that published nothing (a stale timer)
-
 thread_local bool tTimerStep = false;
 thread_local uint64_t tNextDue = kLeaveDue;
 
 StepWatch& stepWatch(Segment& seg) { return seg.state.playback.host.steps; }
-
-// Waits, before this thread takes the lock, while a step of the host's timer is about to be due
-// and has not taken the lock yet.
-void keepOffForStep(StepWatch& w) {
-    const uint64_t due = w.nextDue.load(std::memory_order_acquire);
-    if (due == 0) return;
-    uint64_t now = platform::monotonicMicros();
-    if (now + kQuietMicros < due || now > due + kStepWaitMicros) return;
-    const uint32_t done = w.stepsDone.load(std::memory_order_acquire);
-    if (w.nextDue.load(std::memory_order_acquire) != due) return;
-    w.waiting.fetch_add(1);
-    while (w.stepsDone.load(std::memory_order_acquire) == done &&
-           (now = platform::monotonicMicros()) <= due + kStepWaitMicros)
-        platform::ring_detail::futexWait(
-            w.stepsDone, done, static_cast<int>((due + kStepWaitMicros - now) / 1000 + 1));
-    w.waiting.fetch_sub(1);
-}
-
-void publishDue(StepWatch& w, uint64_t due) {
-    w.nextDue.store(due, std::memory_order_release);
-    w.stepsDone.fetch_add(1, std::memory_order_release);
-    if (w.waiting.load() != 0) platform::ring_detail::futexWake(w.stepsDone);
-}
 
 // Runs when a locker finds that the previous holder died inside an export.
 void repairAfterDeadOwner(void* segment) {
@@ -283,7 +256,7 @@ Locked::~Locked() {
     afterEngineUnlock([&] {
         if (tTimerStep) {
             tTimerStep = false;
-            if (tNextDue != kLeaveDue) publishDue(stepWatch(*seg), tNextDue);
+            if (tNextDue != kLeaveDue) publishStepDue(stepWatch(*seg), tNextDue);
         }
         if (!delivery.empty()) delivery.post();
     });
@@ -337,7 +310,8 @@ void beginTimerStep() {
 void setNextStepDue(uint64_t due) { tNextDue = due; }
 
 void publishNextStepDue(uint64_t due) {
-    if (Segment* seg = gSegment.load(std::memory_order_acquire)) publishDue(stepWatch(*seg), due);
+    if (Segment* seg = gSegment.load(std::memory_order_acquire))
+        publishStepDue(stepWatch(*seg), due);
 }
 
 void setReleaseHookForTests(void (*hook)()) { gReleaseHook.store(hook); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/step_watch.h"
 #include "platform/core/shm_ring.h"
 
 namespace vn::platform::midi {
@@ -58,19 +59,12 @@ struct HostReply {
     uint32_t errors[4];  // device error numbers, shown by the caller
 };
 
-// The host's clock as the other threads of the session see it: just before a step is due they
-// stay off the engine lock, so that the step finds it free (engine_state.cpp).
-struct StepWatch {
-    std::atomic<uint64_t> nextDue;    // platform::monotonicMicros of the next step; 0: none
-    std::atomic<uint32_t> stepsDone;  // advanced once each step has let go of the lock
-    std::atomic<uint32_t> waiting;    // threads waiting for the step
-};
-
 struct HostChannel {
     platform::ShmRing<HostRequest, kHostRequestCapacity> requests;
     HostReply replies[kHostReplySlots];
     // Requests that found no living host, no reply slot or no room, or no answer in time.
     std::atomic<uint64_t> unanswered;
+    // When the host's next step is due (engine/step_watch.h).
     StepWatch steps;
 };
 

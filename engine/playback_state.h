@@ -12,7 +12,7 @@
 namespace vn::engine {
 
 constexpr int kMaxPendingNoteOffs = 65536;
-// The unit in which the engine lock's journal saves the state (engine/journal.h).
+// A page of memory: the host channel takes whole ones, apart from what the journal saves.
 constexpr std::size_t kStatePageSize = 4096;
 
 struct PlaybackState {

@@ -1,8 +1,11 @@
 // How long the engine lock keeps others waiting, measured across real processes of one
 // session:
 //   fill     a whole-grid fill of 255 tracks x 2000 positions (vnSetSongGrid) with 0, 1 and 8
-//            windows whose processes drain their queues: the export's duration and the longest
-//            wait of a getter called from another thread meanwhile (the lock's hold time);
+//            windows whose processes drain their queues: the export's duration (its posting
+//            included), the longest wait of a getter called from another thread meanwhile (the
+//            lock's hold time, and the scheduler's delays), and the longest gap between two
+//            steps of a playback at 5 ms per step on the engine's timer beside it, with the
+//            steps it lost;
 //   latency  a posting setter (vnSetSongCell) to the receipt of its vnm_SETSONGCELL in another
 //            process that waits for it;
 //   timer    the lock wait of a thread that asks for SCHED_FIFO and takes the lock every 5 ms,
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -27,14 +31,17 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api/devices.h"
 #include "engine/api/lifecycle.h"
 #include "engine/api/notifications.h"
+#include "engine/api/playback.h"
 #include "engine/api/song_grid.h"
 #include "engine/api/steps.h"
 #include "engine/api/tracks.h"
 #include "engine/api/transport.h"
 #include "engine/engine.h"
 #include "platform/messages/messages.h"
+#include "platform/midi/loopback/loopback.h"
 #include "platform/midi/midi_devices.h"
 #include "platform/shared_state/session.h"
 #include "platform/timer/periodic_timer.h"
@@ -120,12 +127,59 @@ void drain(platform::WindowHandle) {
         }
 }
 
+constexpr uint16_t kStepMs = 5;
+
+// Track 0 plays a note on every step, at kStepMs per step (a song file may hold any tempo),
+// on the engine's real timer; the other tracks are silent.
+uint16_t startPlayback() {
+    platform::setManualTimers(false);
+    vn::engine::withStateForTests(
+        [](vn::engine::State& s, void*) {
+            vn::engine::TrackRecord& t = s.trackStore[s.trackSlot[0]];
+            for (int step = 0; step < 32; ++step) {
+                t.Steps[0][step] = {60, 100, 0, 0};
+                t.StepFlags[0][step] = 1;
+            }
+            s.patternTable[0].tempo = kStepMs;
+            s.playMode = 1;
+        },
+        nullptr);
+    vnStartPlay();
+    uint16_t timer = 0;
+    vn::engine::withStateForTests(
+        [](vn::engine::State& s, void* out) { *static_cast<uint16_t*>(out) = s.timerId; }, &timer);
+    return timer;
+}
+
+void stopPlayback() {
+    vnStopPlay();
+    platform::setManualTimers(true);
+    platform::midi::loopback::clearSent();
+}
+
+// The longest time between two steps' note-ons sent since the last clearSent(), ms.
+double longestStepGap() {
+    double longest = 0;
+    uint64_t previous = 0;
+    for (const auto& m : platform::midi::loopback::sent()) {
+        if (m.bytes.size() < 3 || (m.bytes[0] & 0xF0) != 0x90 || m.bytes[2] == 0) continue;
+        if (previous) longest = std::max(longest, static_cast<double>(m.micros - previous) / 1e3);
+        previous = m.micros;
+    }
+    return longest;
+}
+
 void fill(int windows) {
     std::vector<pid_t> readers;
     for (int i = 0; i < windows; ++i) readers.push_back(spawn(drain));
     waitReady(windows);
-    std::vector<double> durations, waits;
+    const uint16_t timer = startPlayback();
+    std::vector<double> durations, waits, gaps;
+    uint64_t lost = 0;
     for (int round = 0; round < 5; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * kStepMs));
+        platform::midi::loopback::clearSent();
+        const uint64_t missedBefore = platform::missedPeriods(timer);
         std::atomic<bool> filling{true};
         std::atomic<uint64_t> longest{0};
         std::thread prober([&] {
@@ -143,13 +197,19 @@ void fill(int windows) {
         filling = false;
         prober.join();
         waits.push_back(ms(longest.load()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kStepMs));
+        gaps.push_back(longestStepGap());
+        lost += platform::missedPeriods(timer) - missedBefore;
     }
+    stopPlayback();
     stopAll(readers);
-    const Stats d = statsOf(durations), w = statsOf(waits);
+    const Stats d = statsOf(durations), w = statsOf(waits), g = statsOf(gaps);
     std::printf(
         "fill     windows %2d: export %8.2f ms (max %8.2f), longest wait of another thread "
-        "%8.2f ms (max %8.2f)\n",
-        windows, d.median, d.max, w.median, w.max);
+        "%6.2f ms (max %6.2f), longest step gap %5.2f ms (max %5.2f) at %u ms per step, "
+        "%llu steps lost\n",
+        windows, d.median, d.max, w.median, w.max, g.median, g.max, kStepMs,
+        static_cast<unsigned long long>(lost));
 }
 
 void acknowledge(platform::WindowHandle) {
@@ -260,7 +320,7 @@ int main(int argc, char** argv) {
         mmap(nullptr, sizeof(Control), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) return 1;
     gControl = new (page) Control{};
-    if (vnInitMidi() != 50) {
+    if (vnInitMidi() != 50 || !vnOpenDev(1, 0)) {
         std::fprintf(stderr, "the engine did not start\n");
         return 1;
     }

@@ -31,6 +31,21 @@ inline void keepPlayback(State& s) {
     keep(&s.playback, offsetof(PlaybackState, pending));
 }
 
+// Keeps what a step of playback changes beside the pending note-offs and what the calls it makes
+// keep for themselves: the play position, the tick and clock count, the queued mute set and the
+// head of the playback state. A kilobyte, where keepPlayback saves 20: a step's first byte
+// waits for less.
+inline void keepStep(State& s) {
+    const auto span = [](const auto& first, const auto& last) {
+        return static_cast<std::size_t>(reinterpret_cast<const char*>(&last + 1) -
+                                        reinterpret_cast<const char*>(&first));
+    };
+    keep(&s.currentStep, span(s.currentStep, s.songPosition));
+    keep(&s.firstStep, span(s.firstStep, s.clockCounter));
+    keep(s.muteQSet);
+    keep(&s.playback, offsetof(PlaybackState, pending));
+}
+
 // Keeps items [first, count) of a list with its count, before they are moved or replaced.
 template <typename T, int Capacity>
 void keepFrom(FixedList<T, Capacity>& list, int first, int count) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/messages.h"
 #include "engine/state.h"
@@ -41,6 +42,15 @@ class Locked {
     int exceptions_;
 };
 
+// The steps of the host's timer find the engine lock free (engine/step_watch.h). The timer's
+// thread calls beginTimerStep before it takes the lock for a step, and, under that lock,
+// setNextStepDue with when the next step is due (platform::monotonicMicros; 0: none); both take
+// effect at the outermost release, once the step's output has left. publishNextStepDue does it
+// at once (the timer starts or stops).
+void beginTimerStep();
+void setNextStepDue(uint64_t due);
+void publishNextStepDue(uint64_t due);
+
 // Saves the shared bytes [p, p + n) before the current export first changes them. A process
 // that dies before its export ends (killed, or ended by a signal) leaves them saved, and the
 // next process to take the lock writes them back: to every other process the export happened
@@ -55,6 +65,16 @@ void keep(const T& object) {
 // Calls hook at every keep() from now on (null stops it): tests end a process there, at a
 // chosen point inside an export.
 __attribute__((visibility("default"))) void setKeepHookForTests(void (*hook)());
+// Calls hook at every outermost release from now on (null stops it), once the export's changes
+// stand and the lock is free, before its output, notifications and clock request leave.
+__attribute__((visibility("default"))) void setReleaseHookForTests(void (*hook)());
+
+// Checks keep() for tests: while on, every outermost hold of the engine lock compares, at its
+// release, the state with a copy taken at its start; a block that changed without being kept is
+// listed (its offset in the state) until unkeptWritesForTests() takes the list. On from the
+// start when VEXLOR_CHECK_KEEPS is set. Costs a copy of the whole state per hold.
+__attribute__((visibility("default"))) void setKeepCheckForTests(bool on);
+__attribute__((visibility("default"))) std::vector<std::size_t> unkeptWritesForTests();
 
 // Creates the session's segment, or opens the existing one; null when the system refuses.
 // Used by vnInitMidi only; everything else attaches through Locked.

@@ -199,6 +199,12 @@ class LongMessages {
     std::map<uint64_t, Partial> partial_;
 };
 
+// The process that changed the clock has ended before it asked the host to follow it.
+bool clockAskerGone(const State& s) {
+    const uint32_t asker = s.playback.clockAsker.load();
+    return asker != 0 && !pidAlive(asker);
+}
+
 void carryOut(HostChannel& ch, const HostRequest& req, LongMessages& longs) {
     HostAnswer a;
     a.answered = true;
@@ -290,12 +296,14 @@ class HostService {
                     changed_.wait_for(lock, milliseconds(500));
                 if (generation != generation_) return;
             }
+            if (clockAskerGone(s)) hostFollowClock();
             if (ch.requests.pop(req)) {
                 carryOut(ch, req, longs);
                 continue;
             }
             if (stall.skipIfStalled(ch.requests)) continue;
-            ch.requests.waitForPost(stall.watching() ? 20 : 500);
+            const bool asked = s.playback.clockAsker.load() != 0;
+            ch.requests.waitForPost(stall.watching() || asked ? 20 : 500);
         }
     }
 

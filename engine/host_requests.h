@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/step_watch.h"
 #include "platform/core/shm_ring.h"
 
 namespace vn::platform::midi {
@@ -63,6 +64,8 @@ struct HostChannel {
     HostReply replies[kHostReplySlots];
     // Requests that found no living host, no reply slot or no room, or no answer in time.
     std::atomic<uint64_t> unanswered;
+    // When the host's next step is due (engine/step_watch.h).
+    StepWatch steps;
 };
 
 // The calling process is the host of this state (under the lock or not).

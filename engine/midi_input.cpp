@@ -61,7 +61,7 @@ void channelMessage(State& s, uint32_t instance, uint32_t param1) {
 }  // namespace
 
 void externalClockTick(State& s) {
-    keepPlayback(s);
+    keepStep(s);
     ++s.clockCounter;
     if (s.clockCounter >= s.clocksPerStep || !s.firstStep) {
         s.clockCounter = 0;

@@ -43,6 +43,7 @@ class Outbox {
     // Entered and left with the engine lock; true when this is the outermost hold.
     bool enter() { return depth_++ == 0; }
     bool leave() { return --depth_ == 0; }
+    bool held() const { return depth_ > 0; }
     bool empty() const { return notices_.empty(); }
     // Drops the gathered notices: the export they belong to did not happen.
     void drop() { notices_.clear(); }

@@ -44,7 +44,7 @@ int elementCount(const PhraseRecord& phrase) {
 }  // namespace
 
 void playModeStep(State& s) {
-    keepPlayback(s);
+    keepStep(s);
     switch (s.playMode) {
         case kRangePlay:
             rangePlay(s);
@@ -169,7 +169,7 @@ using namespace vn::engine;
     extern "C" void name(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) { \
         Locked lock;                                                         \
         if (State* s = ready(lock)) {                                        \
-            keepPlayback(*s);                                                \
+            keepStep(*s);                                                    \
             fn(*s);                                                          \
         }                                                                    \
     }

@@ -59,19 +59,33 @@ bool isCurrentTimer(const State& s, uintptr_t generation) {
            s.playback.timerGeneration == generation;
 }
 
+// When the timer's next period is due, on the grid of its start; 0 for the manual test clock,
+// whose periods come when a test fires them.
+uint64_t nextDueOf(uint16_t timer, uint32_t periodMs) {
+    const uint64_t start = platform::timerStartMicros(timer);
+    if (start == 0 || periodMs == 0 || platform::manualTimersEnabled()) return 0;
+    const uint64_t period = uint64_t{periodMs} * 1000;
+    const uint64_t now = platform::monotonicMicros();
+    return start + ((now > start ? now - start : 0) / period + 1) * period;
+}
+
 void onTimer(uint32_t id, uint32_t, uintptr_t generation, uintptr_t, uintptr_t) {
     const uint16_t timer = static_cast<uint16_t>(id);
     const uint16_t outer = tRunningTimer;
     tRunningTimer = timer;
+    beginTimerStep();
     {
         Locked lock;
         State* s = lock.state();
         if (!s || !isCurrentTimer(*s, generation)) {
             killTimer(timer);
-        } else if (s->playback.timerUsesSync) {
-            syncPlay(*s);
         } else {
-            noSyncPlay(*s);
+            if (s->playback.timerUsesSync)
+                syncPlay(*s);
+            else
+                noSyncPlay(*s);
+            setNextStepDue(
+                isCurrentTimer(*s, generation) ? nextDueOf(timer, s->playback.clockPeriodMs) : 0);
         }
     }
     tRunningTimer = outer;
@@ -130,6 +144,11 @@ void followClock(State& s) {
         if (s.timerId == gHostTimer.id) s.timerId = 0;
         killTimer(gHostTimer.id);
         platform::endTimerPeriod(kTimerResolutionMs);
+        publishNextStepDue(0);
+    }
+    if (p.clockAsker.load() != 0) {
+        keepPlayback(s);
+        p.clockAsker.store(0);
     }
     if (!wanted || current) return;
     platform::beginTimerPeriod(kTimerResolutionMs);
@@ -148,15 +167,20 @@ void followClock(State& s) {
     keepPlayback(s);
     s.timerId = id;
     p.timerOwnerPid = thisProcess();
+    publishNextStepDue(nextDueOf(id, p.clockPeriodMs));
 }
 
 // The clock changed: the host follows it at once; any other process has the host follow it
-// once its lock is released, and waits for that.
+// once its lock is released, and waits for that. It is named as the asker, so that should it
+// end before it asks, the host follows by itself.
 void changeClock(State& s) {
-    if (isHostProcess(s))
+    if (isHostProcess(s)) {
         followClock(s);
-    else
-        askHostToFollowClock();
+        return;
+    }
+    keepPlayback(s);
+    s.playback.clockAsker.store(thisProcess());
+    askHostToFollowClock();
 }
 
 // Stops the timer of the running internal-clock playback.
@@ -282,7 +306,7 @@ void stopEverythingForClose(State& s) {
 void noSyncPlay(State& s) { playModeStep(s); }
 
 void syncPlay(State& s) {
-    keepPlayback(s);
+    keepStep(s);
     if (s.firstStep) ++s.clockCounter;
     if (s.clockCounter < s.clocksPerStep && s.firstStep) {
         sendToSyncDevices(s, kMidiClock);

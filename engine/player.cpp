@@ -71,9 +71,13 @@ void playNoteTrack(State& s, const TrackRecord& t, uint8_t p, const StepRecord& 
     if (pb.pendingCount >= kMaxPendingNoteOffs) return;  // list full: the note is not scheduled
     keep(pb.pendingCount);
     keep(pb.pending[pb.pendingCount]);
-    pb.pending[pb.pendingCount++] = PendingNoteOff{
-        t.Device, t.Channel, static_cast<uint8_t>(note),
-        static_cast<uint8_t>(std::clamp(release, 0, 127)), 0, s.tick + static_cast<uint32_t>(duration)};
+    pb.pending[pb.pendingCount++] =
+        PendingNoteOff{t.Device,
+                       t.Channel,
+                       static_cast<uint8_t>(note),
+                       static_cast<uint8_t>(std::clamp(release, 0, 127)),
+                       0,
+                       s.tick + static_cast<uint32_t>(duration)};
 }
 
 void playWordTrack(State& s, const TrackRecord& t, uint8_t p, const StepRecord& st) {
@@ -153,7 +157,7 @@ int16_t deform(State& s, int16_t value, uint8_t dir, uint16_t range, uint8_t pre
 
 void doMidi(State& s, uint16_t positionOrPattern, uint8_t step) {
     if (!s.playback.pendingExists) return;
-    keepPlayback(s);
+    keepStep(s);
     if (s.muteQ && step == 1 && s.muteQSet != -1) {
         loadMutes(s, s.muteQSet);
         s.muteQSet = -1;

@@ -143,13 +143,8 @@ int run(const vn::host::HostOptions& options) {
             std::fprintf(stderr, "vexlor: %s\n", problem.c_str());
         return 1;
     }
-    // The engine already started means a host of this session died without closing it (the
-    // lock above says none runs now): its devices still read as opened and would refuse to
-    // open. Close that engine first, as before any new start.
-    if (vnMidiInited()) {
-        vnStopPlay();
-        vnCloseMidi();
-    }
+    // An engine left by a host that died without closing it is taken over and closed by
+    // vnInitMidi itself: its clients are told, and its devices no longer read as opened.
     if (vnInitMidi() < 0) {
         // A session that could not be set up has said why already.
         if (vn::platform::lastProblem().empty()) std::fprintf(stderr, "no MIDI output device\n");

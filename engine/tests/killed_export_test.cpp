@@ -94,9 +94,16 @@ class KilledExport : public EngineFixture {
         const platform::ShortString t = ss(file("t.tpl"));
         vnSaveTemplate(&t);  // a template of song b's tracks
         clearPosted();
+        withStateForTests(
+            [](State& s, void* out) { *static_cast<HostChannel**>(out) = &s.playback.host; },
+            &channel_);
     }
 
     std::string file(const std::string& name) const { return dir.file(name); }
+
+    // The host channel of this process's mapping, which stays valid throughout the test; taken
+    // without the lock, as other processes write it.
+    HostChannel& hostChannel() const { return *channel_; }
 
     void load(const std::string& name) {
         const platform::ShortString p = ss(file(name));
@@ -135,6 +142,7 @@ class KilledExport : public EngineFixture {
     }
 
     ScratchFolder dir;
+    HostChannel* channel_ = nullptr;
 };
 
 struct Edit {
@@ -192,7 +200,13 @@ TEST_P(KilledAtEveryPoint, LeavesTheSongAsBeforeOrAsAfter) {
         });
         if (finished) break;
         ++points;
+        // What other processes write without the lock before the next locker undoes the edit
+        // (a request to the host, an answer) stays written.
+        const uint64_t unanswered = 1000000 + static_cast<uint64_t>(n);
+        hostChannel().unanswered.store(unanswered);
         ASSERT_EQ(invariantNow(), "") << edit.name << " killed at keep " << n;
+        EXPECT_EQ(hostChannel().unanswered.load(), unanswered)
+            << edit.name << " killed at keep " << n << ": the host channel was written back";
         const Snapshot now = snapshot();
         EXPECT_TRUE(now == before || now == after) << edit.name << " killed at keep " << n;
         ASSERT_LT(n, 100000) << "the edit never finished";

@@ -2,9 +2,16 @@
 // new start.
 #include "engine/api/lifecycle.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/api/mutes.h"
 #include "engine/api/notifications.h"
@@ -18,7 +25,9 @@
 #include "engine/engine.h"
 #include "engine/tests/midi_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
+#include "platform/core/problem_report.h"
 #include "platform/core/process_identity.h"
+#include "platform/shared_state/session.h"
 #include "tests/support/test_session.h"
 
 namespace vn::engine::test {
@@ -270,6 +279,42 @@ TEST(EngineWithManyDevices, CountsNoMoreDevicesThanTheTablesHold) {
     EXPECT_EQ(inputs, kInputDeviceSlots);
     vnCloseMidi();
     useLoopbackDevices(2, 2);
+}
+
+// A segment that another build has set up in the same size but in a layout of its own is
+// refused with the reason, and left as it is.
+TEST(EngineOfAnotherBuild, SegmentOfTheSameSizeInAnotherLayoutIsRefusedWithTheReason) {
+    useLoopbackDevices(2, 2);
+    detachState();
+    vn::test::newSession();
+    ASSERT_EQ(vnInitMidi(), kEngineReady);
+    vnCloseMidi();
+    detachState();
+    // Its header says set up, in another build's magic and layout.
+    const int fd = open(platform::sharedObjectName("engine").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* bytes = static_cast<uint8_t*>(mapped);
+    std::memset(bytes + sizeof(uint32_t), 0x5A, 12);
+    const std::vector<uint8_t> header(bytes, bytes + 4096);
+
+    EXPECT_EQ(vnInitMidi(), kNoOutputDevice);
+    EXPECT_EQ(platform::lastProblem(),
+              "session " + platform::sessionName() + " is in use by another build");
+    EXPECT_FALSE(vnMidiInited());
+    EXPECT_EQ(vnTrkCount(), 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4096), header);
+    struct stat now {};
+    EXPECT_EQ(stat(platform::sharedObjectName("engine").c_str(), &now), 0);
+    EXPECT_EQ(now.st_size, st.st_size);
+    munmap(mapped, size);
+    detachState();
+    vn::test::newSession();
 }
 
 }  // namespace

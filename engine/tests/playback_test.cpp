@@ -24,6 +24,7 @@
 #include "engine/api/transport.h"
 #include "engine/tests/midi_test_util.h"
 #include "engine/tests/support/engine_fixture.h"
+#include "platform/core/clock.h"
 #include "platform/timer/periodic_timer.h"
 
 namespace vn::engine::test {
@@ -542,6 +543,58 @@ TEST_F(Playback, RealTimerPlaysEveryStepInOrder) {
         ++stepsPlayed;
     }
     EXPECT_GE(stepsPlayed, 100);
+}
+
+// Just before a step is due, the other threads keep off the engine lock until the step has
+// taken it: a call made then finds the step played. A round whose call got the lock only once
+// the wait's bound had passed (the step being that late) proves nothing and is not counted.
+TEST_F(Playback, ACallJustBeforeAStepIsDueFindsTheStepPlayed) {
+    platform::setManualTimers(false);
+    vnSetTempo(0, 24);
+    StepWatch* watch = nullptr;
+    withState([&](State& s) { watch = &s.playback.host.steps; });
+    clearPosted();
+    vnStartPlay();
+    int counted = 0;
+    for (int round = 0; round < 20; ++round) {
+        // Right after a step has posted, the next one is due a period later.
+        for (bool stepped = false; !stepped;) {
+            const std::optional<platform::Message> m = nextMessage();
+            ASSERT_TRUE(m) << "no step came for a minute";
+            stepped = messageName(m->message) == "vnm_PLAYEDSTEP";
+        }
+        const uint64_t due = watch->nextDue.load();
+        ASSERT_NE(due, 0u);
+        uint32_t before = 0;
+        withState([&](State& s) { before = s.tick; });
+        const uint64_t now = platform::monotonicMicros();
+        if (due > now + 150)
+            std::this_thread::sleep_for(std::chrono::microseconds(due - now - 150));
+        uint32_t after = 0;
+        uint64_t lockedAt = 0;
+        withState([&](State& s) {
+            lockedAt = platform::monotonicMicros();
+            after = s.tick;
+        });
+        if (lockedAt > due + 2000) continue;
+        EXPECT_GT(after, before) << "round " << round;
+        ++counted;
+    }
+    vnStopPlay();
+    platform::setManualTimers(true);
+    EXPECT_GE(counted, 10);
+}
+
+// A step that is due and never comes (its host stopped, here the manual clock) holds up no call
+// longer than the wait's bound.
+TEST_F(Playback, ACallWaitsForNoStepThatNeverComes) {
+    StepWatch* watch = nullptr;
+    withState([&](State& s) { watch = &s.playback.host.steps; });
+    watch->nextDue.store(platform::monotonicMicros() + 100);
+    EXPECT_EQ(vnGetCurrentStep(), 1);
+    watch->nextDue.store(platform::monotonicMicros() + 100);
+    EXPECT_TRUE(runInChild([] { EXPECT_EQ(vnGetCurrentStep(), 1); }));
+    watch->nextDue.store(0);
 }
 
 // A timer of the test's own with the playback's period: once it has fired a few times, a timer

@@ -30,6 +30,8 @@
 //   hammer            calls heavy exports without end (to be killed)
 //   makesong F N X    a song of N tracks named X0, X1, ..., every cell set, saved to file F
 //   savetemplate F    vnSaveTemplate
+//   transport SEED    starts, stops and tempo changes without end, chosen at random from SEED
+//                     (to be killed)
 //   edit SEED DIR     structural edits without end, chosen at random from SEED, with the songs
 //                     DIR/a.vnk and DIR/b.vnk and the template DIR/t.tpl (to be killed)
 //   check             prints "check ok" or "check broken WHAT": whether the song is whole
@@ -254,6 +256,24 @@ void edit(unsigned seed, const std::string& dir) {
     }
 }
 
+void transport(unsigned seed) {
+    say("transporting");
+    std::mt19937 pick(seed);
+    for (;;) {
+        switch (pick() % 3) {
+            case 0:
+                vnStartPlay();
+                break;
+            case 1:
+                vnStopPlay();
+                break;
+            default:
+                vnSetTempo(0, static_cast<uint16_t>(24 + pick() % 100));
+                break;
+        }
+    }
+}
+
 // What must hold whatever was killed where: every track has its column and a whole name.
 std::string brokenPart() {
     const int tracks = vnTrkCount();
@@ -320,6 +340,8 @@ bool runCommand(const std::string& line) {
         const auto path = pathOf(name);
         vnSaveTemplate(&path);
         say("done savetemplate");
+    } else if (cmd == "transport" && in >> a) {
+        transport(static_cast<unsigned>(a));
     } else if (cmd == "edit" && in >> a >> name) {
         edit(static_cast<unsigned>(a), name);
     } else if (cmd == "check") {

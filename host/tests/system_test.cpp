@@ -410,6 +410,56 @@ TEST_F(HostSystemTest, ClientsStartTempoAndStopAreCarriedOutByTheHostsClock) {
     EXPECT_EQ(ask(*b, "playing", "playing "), "playing 0");
 }
 
+// Clients killed (SIGKILL, SIGINT) while they start, stop and change the tempo, inside the
+// engine or anywhere: whatever the engine then says, the host's clock does; it plays on when
+// the engine says playing, and starts and stops for the next client when it says stopped.
+TEST_F(HostSystemTest, ClientsKilledInStartsStopsAndTempoChangesLeaveTheHostsClockRight) {
+    auto host = startHost({"--messages"});
+    auto a = startClient();
+    for (int step = 1; step <= 32; step += 4)
+        ask(*a, "setstep 0 0 " + std::to_string(step) + " 1", "done setstep");
+    // A stop sweeps every note of every track: the more tracks, the longer it holds the lock.
+    for (int t = 1; t < 32; ++t) ask(*a, "newtrack", "newtrack ");
+    const int stopPlay = platform::registerMessage("vnm_STOPPLAY");
+    const unsigned seed = testSeed();
+    std::mt19937 random(seed);
+    int killedInside = 0;
+    for (int round = 0; round < 8; ++round) {
+        const std::string where =
+            "seed " + std::to_string(seed) + " round " + std::to_string(round);
+        auto victim = startClient();
+        ask(*victim, "transport " + std::to_string(random() % 1000000), "transporting");
+        // Such a client waits on the host most of the time: caught inside the engine only twice.
+        if (round % 4 == 0) {
+            for (int attempt = 0; attempt < 1000; ++attempt) {
+                if (stopInsideEngine(victim->pid())) {
+                    ++killedInside;
+                    break;
+                }
+                kill(victim->pid(), SIGCONT);
+                std::this_thread::sleep_for(milliseconds(1 + random() % 5));
+            }
+        } else {
+            std::this_thread::sleep_for(milliseconds(5 + random() % 100));
+        }
+        const int signal = round % 3 == 2 ? SIGINT : SIGKILL;
+        victim->signal(signal);
+        if (signal == SIGINT) victim->signal(SIGCONT);
+        EXPECT_EQ(victim->wait(kWait), 128 + signal) << where;
+        if (ask(*a, "playing", "playing ") == "playing 1") {
+            EXPECT_TRUE(hostPlaysOn(*host, host->lineCount())) << where << ": plays nothing";
+            continue;
+        }
+        ask(*a, "start", "done start");
+        EXPECT_TRUE(hostPlaysOn(*host, host->lineCount())) << where << ": does not start";
+        const std::size_t beforeStop = host->lineCount();
+        ask(*a, "stop", "done stop");
+        EXPECT_TRUE(hostGot(*host, stopPlay, 0, 0, beforeStop)) << where;
+    }
+    RecordProperty("killedInsideEngine", killedInside);
+    EXPECT_GT(killedInside, 0) << "no client was caught inside the engine";
+}
+
 TEST_F(HostSystemTest, ClientKilledWhilePlayingLeavesTheHostPlaying) {
     auto host = startHost({"--messages"});
     auto a = startClient();

@@ -108,7 +108,8 @@ std::size_t queueOffset(int slot) {
 std::vector<SharedSegment::Range> storeBacking() {
     std::vector<SharedSegment::Range> ranges{{0, offsetof(Store, queues)}};
     for (int i = 0; i < kQueueSlots; ++i)
-        ranges.push_back({queueOffset(i), offsetof(Queue, ring) + offsetof(messages::MessageRing, cells)});
+        ranges.push_back(
+            {queueOffset(i), offsetof(Queue, ring) + offsetof(messages::MessageRing, cells)});
     return ranges;
 }
 
@@ -126,7 +127,7 @@ Store* initialise(SharedSegment& mapping) {
         std::this_thread::yield();
     if (store->initPhase.load(std::memory_order_acquire) != kReady) return nullptr;
     if (store->magic != messages::kStoreMagic) {
-        reportProblem("session " + sessionName() + " is in use by another build");
+        reportSessionOfAnotherBuild();
         return nullptr;
     }
     return store;

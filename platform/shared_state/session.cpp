@@ -146,6 +146,10 @@ int openFolderOf(const std::string& session, bool create, std::string* path, std
 
 std::string sessionName() { return foldedName(std::getenv("VEXLOR_SESSION")); }
 
+void reportSessionOfAnotherBuild() {
+    reportProblem("session " + sessionName() + " is in use by another build");
+}
+
 std::optional<std::string> sessionProblem() {
     std::string path, problem;
     const int fd = openFolderOf(sessionName(), true, &path, &problem);

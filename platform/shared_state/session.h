@@ -39,6 +39,10 @@ std::string sharedObjectName(std::string_view purpose);
 // Removes every object of the named session and its folder (tests call this when they are done).
 void removeSessionObjects(const std::string& session);
 
+// Reports (platform/core/problem_report.h) that an object of the current session has the
+// layout of another build: "session X is in use by another build".
+void reportSessionOfAnotherBuild();
+
 // An object of the session that is not a regular file of this user closed to every other user:
 // the one-line reason it is refused; nothing when it is sound.
 std::optional<std::string> foreignObjectProblem(int fd, const std::string& path);

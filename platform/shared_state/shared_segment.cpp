@@ -161,7 +161,7 @@ Found find(const Folder& folder, std::string_view purpose, std::size_t size,
         // Another size: the segment of another build. It is never resized under a process
         // that maps it; one that nobody maps is a leftover and is made anew.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            reportProblem("session " + sessionName() + " is in use by another build");
+            reportSessionOfAnotherBuild();
             ::close(fd);
             return {};
         }
@@ -221,7 +221,7 @@ bool SharedSegment::back(std::size_t offset, std::size_t length) const {
 }
 
 SharedSegment::~SharedSegment() {
-    if (data_) ::munmap(data_, size_);
+    if (data_ && !leaveMapped_) ::munmap(data_, size_);
     if (fd_ >= 0) ::close(fd_);
 }
 

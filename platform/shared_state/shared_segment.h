@@ -45,6 +45,9 @@ class SharedSegment {
     bool created() const { return created_; }
     // Backs a range with memory now; false, with the reason reported, when none is left.
     bool back(std::size_t offset, std::size_t length) const;
+    // From now on the destructor leaves the memory mapped: for a mapping that threads may still
+    // use while the process ends.
+    void leaveMapped() { leaveMapped_ = true; }
 
   private:
     static std::unique_ptr<SharedSegment> attach(std::string_view purpose, std::size_t size,
@@ -56,6 +59,7 @@ class SharedSegment {
     void* data_;
     std::size_t size_;
     bool created_;
+    bool leaveMapped_ = false;
 };
 
 }  // namespace vn::platform

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 
@@ -11,6 +12,7 @@
 #include "engine/api/tracks.h"
 #include "engine/engine.h"
 #include "engine/messages.h"
+#include "engine/state.h"
 #include "platform/midi/midi_devices.h"
 #include "platform/shared_state/session.h"
 #include "platform/timer/periodic_timer.h"
@@ -40,7 +42,39 @@ const std::map<uint16_t, std::string>& namesOfSession() {
     return names;
 }
 
+// The fields of the state by offset, to name where an unkept write fell.
+struct Field {
+    const char* name;
+    std::size_t offset;
+};
+#define VN_FIELD(f) \
+    Field { #f, offsetof(State, f) }
+const Field kFields[] = {
+    VN_FIELD(outputDevices),    VN_FIELD(inputDevices),   VN_FIELD(trackSlot),
+    VN_FIELD(globalBlock),      VN_FIELD(patternTable),   VN_FIELD(currentStep),
+    VN_FIELD(notifyList),       VN_FIELD(midiWindowList), VN_FIELD(firstStep),
+    VN_FIELD(messageIds),       VN_FIELD(columnCount),    VN_FIELD(phrases),
+    VN_FIELD(muteSets),         VN_FIELD(commands),       VN_FIELD(playback),
+    VN_FIELD(playback.pending), VN_FIELD(playback.host),  VN_FIELD(trackStore),
+    VN_FIELD(columnStore),
+};
+#undef VN_FIELD
+
+std::string fieldAt(std::size_t offset) {
+    const Field* found = &kFields[0];
+    for (const Field& f : kFields)
+        if (f.offset <= offset) found = &f;
+    return std::string(found->name) + "+" + std::to_string(offset - found->offset);
+}
+
 }  // namespace
+
+std::string unkeptWrites() {
+    std::string out;
+    for (std::size_t offset : unkeptWritesForTests())
+        out += (out.empty() ? "" : ", ") + fieldAt(offset);
+    return out;
+}
 
 void PrintTo(const Posted& p, std::ostream* os) {
     *os << "{" << p.name << ", " << p.wParam << ", " << p.lParam << "}";
@@ -73,6 +107,8 @@ bool runInChild(const std::function<void()>& body) {
         int code = 0;
         try {
             body();
+            const std::string unkept = unkeptWrites();
+            if (!unkept.empty()) ADD_FAILURE() << "changed without keep: " << unkept;
             code = ::testing::Test::HasFailure() ? 1 : 0;
         } catch (...) {
             code = 2;
@@ -108,6 +144,8 @@ void EngineFixture::SetUp() {
 
 void EngineFixture::TearDown() {
     vnCloseMidi();
+    const std::string unkept = unkeptWrites();
+    EXPECT_EQ(unkept, "") << "exports changed the state without keeping it first";
     clearPosted();
     platform::destroyWindow(window_);
 }

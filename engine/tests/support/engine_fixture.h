@@ -37,6 +37,10 @@ std::vector<platform::Message> takeMessages();
 // returns without throwing and without a failed EXPECT/ASSERT; the child prints its failures.
 bool runInChild(const std::function<void()>& body);
 
+// The blocks that exports of this process changed without keeping them first (see
+// setKeepCheckForTests), named by the field they start in; empty when none did. Takes them.
+std::string unkeptWrites();
+
 // Sets VEXLOR_MIDI=loopback:<inputs>,<outputs> and VEXLOR_TIMER=manual, and rescans devices.
 void useLoopbackDevices(unsigned inputs, unsigned outputs);
 

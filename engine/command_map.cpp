@@ -58,29 +58,46 @@ void toggleMute(State& s, uint8_t track) {
 
 void act(State& s, const CommandRecord& c) {
     switch (c.action) {
-    case kToggleStep: toggleStep(s, c.param); break;
-    case kToggleMute: toggleMute(s, c.param); break;
-    case kMuteSet:
-        if (s.playing && s.muteQ) {
-            keep(s.muteQSet);
-            s.muteQSet = c.param;
-        } else {
-            loadMutes(s, c.param);
-        }
-        break;
-    case kNextPattern: changePattern(s, static_cast<uint16_t>(s.currentPattern + 1)); break;
-    case kPreviousPattern: changePattern(s, static_cast<uint16_t>(s.currentPattern - 1)); break;
-    case kPatternParam: changePattern(s, c.param); break;
-    case kTrackParam: setCurrentTrack(s, c.param); break;
-    case kNextTrack: setCurrentTrack(s, static_cast<uint8_t>(s.currentTrack + 1)); break;
-    case kPreviousTrack: setCurrentTrack(s, static_cast<uint8_t>(s.currentTrack - 1)); break;
-    case kStartStop:
-        if (s.playing)
-            stopPlay(s);
-        else
-            startPlay(s);
-        break;
-    default: break;
+        case kToggleStep:
+            toggleStep(s, c.param);
+            break;
+        case kToggleMute:
+            toggleMute(s, c.param);
+            break;
+        case kMuteSet:
+            if (s.playing && s.muteQ) {
+                keep(s.muteQSet);
+                s.muteQSet = c.param;
+            } else {
+                loadMutes(s, c.param);
+            }
+            break;
+        case kNextPattern:
+            changePattern(s, static_cast<uint16_t>(s.currentPattern + 1));
+            break;
+        case kPreviousPattern:
+            changePattern(s, static_cast<uint16_t>(s.currentPattern - 1));
+            break;
+        case kPatternParam:
+            changePattern(s, c.param);
+            break;
+        case kTrackParam:
+            setCurrentTrack(s, c.param);
+            break;
+        case kNextTrack:
+            setCurrentTrack(s, static_cast<uint8_t>(s.currentTrack + 1));
+            break;
+        case kPreviousTrack:
+            setCurrentTrack(s, static_cast<uint8_t>(s.currentTrack - 1));
+            break;
+        case kStartStop:
+            if (s.playing)
+                stopPlay(s);
+            else
+                startPlay(s);
+            break;
+        default:
+            break;
     }
 }
 
@@ -90,7 +107,8 @@ std::vector<CommandRecord> parseMap(const Bytes& bytes, const std::string& path)
         throw platform::IoError::format(path, "the map file is shorter than its count of commands");
     std::vector<CommandRecord> commands(std::min<std::size_t>(count, kMaxCommands));
     if (!commands.empty())
-        std::memcpy(commands.data(), bytes.data() + kMapHeaderSize, commands.size() * sizeof(CommandRecord));
+        std::memcpy(commands.data(), bytes.data() + kMapHeaderSize,
+                    commands.size() * sizeof(CommandRecord));
     return commands;
 }
 
@@ -109,8 +127,8 @@ void handleCommand(State& s, uint8_t device, uint8_t status, uint8_t data1, uint
 
 using namespace vn::engine;
 
-extern "C" void vnNewCmd(uint8_t action, uint8_t param, uint8_t extra, uint8_t device, uint8_t status,
-                         uint8_t data1, uint8_t trigger) {
+extern "C" void vnNewCmd(uint8_t action, uint8_t param, uint8_t extra, uint8_t device,
+                         uint8_t status, uint8_t data1, uint8_t trigger) {
     Locked lock;
     State* s = ready(lock);
     if (!s || s->commands.full()) return;
@@ -144,8 +162,8 @@ extern "C" void vnDeleteCmd(int16_t index) {
     notify(*s, vnm_DELETECMD, 0, 0);
 }
 
-extern "C" void vnChangeCmd(int16_t index, uint8_t action, uint8_t param, uint8_t extra, uint8_t device,
-                            uint8_t status, uint8_t data1, uint8_t trigger) {
+extern "C" void vnChangeCmd(int16_t index, uint8_t action, uint8_t param, uint8_t extra,
+                            uint8_t device, uint8_t status, uint8_t data1, uint8_t trigger) {
     Locked lock;
     State* s = ready(lock);
     CommandRecord* c = commandAt(s, index);
@@ -200,7 +218,8 @@ extern "C" uint8_t vnLoadMap(const ShortString* path) {
     if (!bytes) return 0;
     if (bytes->size() < 4) throw vn::platform::IoError::format(file, "the map file is truncated");
     if (!hasMagic(*bytes, kMapMagic)) return 0;
-    if (bytes->size() < kMapHeaderSize) throw vn::platform::IoError::format(file, "the map file is truncated");
+    if (bytes->size() < kMapHeaderSize)
+        throw vn::platform::IoError::format(file, "the map file is truncated");
     const std::vector<CommandRecord> commands = parseMap(*bytes, file);
 
     Locked lock;

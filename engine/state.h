@@ -12,7 +12,7 @@ namespace vn::engine {
 
 constexpr int kMaxWindows = 1024;
 constexpr int kMaxSongColumns = kTrackSlots;
-constexpr int kMaxPhrases = 32767;   // counts are signed 16-bit
+constexpr int kMaxPhrases = 32767;  // counts are signed 16-bit
 constexpr int kMaxMuteSets = 32767;
 constexpr int kMaxCommands = 32767;
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build with warnings as errors
+# Installs what is missing, checks the format, builds, and runs every test: the normal build with
+# warnings as errors
 # (GUI tests headless), then the engine and platform under AddressSanitizer and
 # UndefinedBehaviorSanitizer, again under ThreadSanitizer, and the fuzzers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

@@ -22,8 +22,9 @@ inline bool operator==(const CommandRecord& a, const CommandRecord& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 inline void PrintTo(const CommandRecord& c, std::ostream* os) {
-    *os << "{" << int(c.device) << " " << int(c.status) << " " << int(c.data1) << " " << int(c.trigger) << " "
-        << int(c.action) << " " << int(c.param) << " " << int(c.extra) << " " << int(c.spare) << "}";
+    *os << "{" << int(c.device) << " " << int(c.status) << " " << int(c.data1) << " "
+        << int(c.trigger) << " " << int(c.action) << " " << int(c.param) << " " << int(c.extra)
+        << " " << int(c.spare) << "}";
 }
 }  // namespace vn::engine
 
@@ -31,7 +32,7 @@ namespace vn::engine::test {
 namespace {
 
 class CommandMap : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         addTracks(3);
@@ -191,12 +192,9 @@ struct TrackCase {
 
 TEST_F(CommandMap, TrackActionsStayWithinTheTracks) {
     const std::vector<TrackCase> cases = {
-        {"param", kTrackParam, 1, 0, 1},
-        {"param above the last", kTrackParam, 9, 0, 2},
-        {"next", kNextTrack, 0, 0, 1},
-        {"next from the last", kNextTrack, 0, 2, 2},
-        {"previous", kPreviousTrack, 0, 2, 1},
-        {"previous from the first", kPreviousTrack, 0, 0, 2},
+        {"param", kTrackParam, 1, 0, 1},       {"param above the last", kTrackParam, 9, 0, 2},
+        {"next", kNextTrack, 0, 0, 1},         {"next from the last", kNextTrack, 0, 2, 2},
+        {"previous", kPreviousTrack, 0, 2, 1}, {"previous from the first", kPreviousTrack, 0, 0, 2},
     };
     for (const TrackCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +218,7 @@ TEST_F(CommandMap, ActionsWithoutEffect) {
 }
 
 class MapFile : public CommandMap {
-protected:
+  protected:
     ScratchFolder folder;
 };
 
@@ -233,8 +231,8 @@ TEST_F(MapFile, SavedBytesAreMagicCountAndRecords) {
     vnNewCmd(15, 16, 17, 18, 19, 20, 21);
     withState([](State& s) { s.commands.items[2].spare = 0xAB; });
     EXPECT_TRUE(vnSaveMap(&path));
-    const Bytes expected = {'V', 'M', 'A', 'P', 3, 0,  4,  5,  6,  7,  1,  2,  3,  0,  11,
-                            12,  13,  14,  8,  9, 10, 0, 18, 19, 20, 21, 15, 16, 17, 0xAB};
+    const Bytes expected = {'V', 'M', 'A', 'P', 3, 0,  4, 5,  6,  7,  1,  2,  3,  0,  11,
+                            12,  13,  14,  8,   9, 10, 0, 18, 19, 20, 21, 15, 16, 17, 0xAB};
     EXPECT_EQ(readBytes(folder.file("a.map")), expected);
     ShortString name;
     vnGetMapName(&name);

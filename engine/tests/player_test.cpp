@@ -18,7 +18,7 @@ namespace {
 
 // One track on device 0, channel 1, playback started (the clock never fires by itself).
 class Player : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         ASSERT_TRUE(vnOpenDev(kOutputKind, 0));
@@ -175,7 +175,12 @@ struct LimitCase {
 
 TEST_F(Player, ComposedDataBytesStayBelow128) {
     const std::vector<LimitCase> cases = {
-        {"loud velocity is clamped", {60, 100, 120, 1}, 0, 100, {{0x90, 60, 0}, {0x90, 60, 127}}, 1},
+        {"loud velocity is clamped",
+         {60, 100, 120, 1},
+         0,
+         100,
+         {{0x90, 60, 0}, {0x90, 60, 127}},
+         1},
         {"negative velocity is clamped", {60, 3, 3, 1}, 0, -10, {{0x90, 60, 0}, {0x90, 60, 0}}, 1},
         {"note above 127 is not sent", {120, 100, 0, 1}, 12, 0, {}, 0},
         {"note below 0 is not sent", {5, 100, 0, 1}, -12, 0, {}, 0},
@@ -224,8 +229,10 @@ TEST_F(Player, SongPlayPlaysEachTracksCell) {
         columnAt(s, 1)->cells[300] = -1;
     });
     vnDoMidi(300, 1);
-    EXPECT_EQ(takeSent(), (std::vector<Sent>{{0, {0x90, 60, 0}}, {0, {0x90, 60, 100}}, {0, {0x91, 61, 0}},
-                                             {0, {0x91, 61, 100}}}));
+    EXPECT_EQ(
+        takeSent(),
+        (std::vector<Sent>{
+            {0, {0x90, 60, 0}}, {0, {0x90, 60, 100}}, {0, {0x91, 61, 0}}, {0, {0x91, 61, 100}}}));
     vnDoMidi(2000, 1);  // no such position
     vnDoMidi(65535, 1);
     EXPECT_TRUE(takeSent().empty());
@@ -373,7 +380,8 @@ TEST_F(Player, MutationOfAShiftedNoteKeepsItsLowByte) {
             EXPECT_TRUE(sent.empty()) << change;
         } else {
             const auto note = static_cast<uint8_t>(change - 7);
-            EXPECT_EQ(sent, (std::vector<Sent>{{0, {0x90, note, 0}}, {0, {0x90, note, 100}}})) << change;
+            EXPECT_EQ(sent, (std::vector<Sent>{{0, {0x90, note, 0}}, {0, {0x90, note, 100}}}))
+                << change;
         }
     }
 }

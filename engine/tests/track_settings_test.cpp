@@ -95,9 +95,7 @@ TEST_F(TrackSettings, SendingSettingsSendToTheTracksDeviceOnItsChannel) {
 // The status byte is the kind plus channel - 1 in 8 bits: a channel outside 1 to 16 is not
 // checked and names another kind of message.
 TEST_F(TrackSettings, StatusByteFollowsTheStoredChannelUnchecked) {
-    const struct {
-        uint8_t channel, status;
-    } cases[] = {{1, 0xB0}, {16, 0xBF}, {0, 0xAF}};
+    const struct { uint8_t channel, status; } cases[] = {{1, 0xB0}, {16, 0xBF}, {0, 0xAF}};
     addTracks(1);
     ASSERT_TRUE(vnOpenDev(kOutputKind, 0));
     for (auto c : cases) {

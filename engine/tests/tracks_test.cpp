@@ -115,9 +115,9 @@ TEST_F(TrackList, NewTrackSendsFullVolumeToDeviceZero) {
     }
     EXPECT_EQ(bytes, (std::vector<std::vector<uint8_t>>{{0xB1, 7, 127}, {0xB2, 7, 127}}));
     EXPECT_EQ(vnGetDevice(2), 1);
-    EXPECT_EQ(posted(), postedSequence({{"vnm_NEWTRACK", 1, 0},
-                                        {"vnm_NEWTRACK", 2, 0},
-                                        {"vnm_DUPETRACK", 0, 3}}));
+    EXPECT_EQ(
+        posted(),
+        postedSequence({{"vnm_NEWTRACK", 1, 0}, {"vnm_NEWTRACK", 2, 0}, {"vnm_DUPETRACK", 0, 3}}));
 }
 
 TEST_F(TrackList, NewTrackWithTheDeviceClosedIsStillCreated) {

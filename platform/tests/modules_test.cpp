@@ -1,11 +1,10 @@
-#include "platform/modules/module.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/modules/module.h"
 #include "tests/support/test_session.h"
 
 namespace vn::platform {
@@ -19,7 +18,7 @@ using TwiceFn = int (*)(int);
 
 // A folder of its own holding the test library, as a program's folder holds the engine.
 class ModuleFolder : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vn-module-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -14,7 +14,7 @@
 namespace vn::platform::test {
 
 class PeerProcess {
-public:
+  public:
     // The test peer program of the build, with these arguments.
     explicit PeerProcess(const std::vector<std::string>& args)
         : PeerProcess(vn::test::binDir() + "/vn_platform_peer", args) {}
@@ -22,8 +22,7 @@ public:
     // Any program; env replaces the environment when given, and the child's standard error
     // goes to errorsPath when one is named.
     PeerProcess(const std::string& program, const std::vector<std::string>& args,
-                const std::vector<std::string>* env = nullptr,
-                const std::string& errorsPath = {}) {
+                const std::vector<std::string>* env = nullptr, const std::string& errorsPath = {}) {
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -34,9 +33,9 @@ public:
         }
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        const int err = errorsPath.empty()
-                            ? -1
-                            : open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = errorsPath.empty() ? -1
+                                           : open(errorsPath.c_str(),
+                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
@@ -97,11 +96,11 @@ public:
         return status_;
     }
 
-protected:
+  protected:
     // What the child prints, for readers of other line formats.
     FILE* output() const { return fromChild_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int toChild_ = -1;
     FILE* fromChild_ = nullptr;

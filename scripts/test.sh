@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format, builds, and runs every test: the normal build with
-# warnings as errors
-# (GUI tests headless), then the engine and platform under AddressSanitizer and
+# warnings as errors (GUI tests headless), then the engine and platform under AddressSanitizer and
 # UndefinedBehaviorSanitizer, again under ThreadSanitizer, and the fuzzers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     const auto options =
         vn::host::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "vexlor: %s\n%s", error.c_str(), vn::host::hostUsage().c_str());
+        std::fprintf(stderr, "vexlor: %s (try --help)\n", error.c_str());
         return 2;
     }
     if (options->help) {

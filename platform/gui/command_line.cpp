@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace vn::gui {
 
@@ -30,10 +32,29 @@ std::optional<int> AnswerCommandLine(const ProgramUsage& usage,
     return 2;
 }
 
+namespace {
+
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
 std::optional<int> AnswerHelpFirst(const ProgramUsage& usage, int argc, char** argv) {
+    bool platformChosen = set("QT_QPA_PLATFORM");
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") return AnswerCommandLine(usage, {argument});
+        if (argument == "-platform" || argument == "--platform") platformChosen = true;
+    }
+    // Qt aborts where it finds no display; a sentence is kinder than a core dump.
+    if (!platformChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "%s: no display to open (set DISPLAY or WAYLAND_DISPLAY, or start it with "
+                     "-platform offscreen)\n",
+                     usage.name);
+        return 1;
     }
     return std::nullopt;
 }

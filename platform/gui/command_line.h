@@ -30,6 +30,7 @@ std::optional<int> AnswerCommandLine(const ProgramUsage& usage,
                                      const std::vector<std::string>& arguments);
 // --help or -h among the raw arguments, answered before the application object is made: the
 // usage then shows also where no display can be opened (a terminal without X or Wayland).
+// Where no display is set and no platform chosen, it says so and answers 1.
 std::optional<int> AnswerHelpFirst(const ProgramUsage& usage, int argc, char** argv);
 // The same for the arguments that the running application left.
 std::optional<int> AnswerCommandLine(const ProgramUsage& usage);

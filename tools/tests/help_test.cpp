@@ -101,6 +101,15 @@ TEST_P(ProgramHelp, AnUnknownOptionIsRefusedWithStatusTwo) {
         << r.text;
 }
 
+TEST_P(ProgramHelp, AGuiProgramWithoutADisplaySaysSoInsteadOfAborting) {
+    const Program& p = GetParam();
+    if (!p.gui) GTEST_SKIP() << "needs no display";
+    const Outcome r = run(p, "", /*display=*/false);
+    EXPECT_EQ(r.status, 1) << r.text;
+    EXPECT_NE(lineStartingWith(r, std::string(p.name) + ": no display to open"), r.lines.end())
+        << r.text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramHelp, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& i) {
                              std::string name = i.param.name;

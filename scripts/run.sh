@@ -3,7 +3,7 @@
 # playing it through the default output device, the built-in synthesizer (which renders to a
 # WAV file, and prints its path, when the machine has no sound output). Without a display the
 # host runs until Ctrl-C and the editors may attach to it meanwhile; with one (DISPLAY or
-# WAYLAND_DISPLAY) the song editor (and the step painter, once built) opens on it, and closing
+# WAYLAND_DISPLAY) the song editor and the step painter open on it, and closing
 # the song editor or Ctrl-C ends them all, the host last.
 #   scripts/run.sh [--seconds N]
 set -euo pipefail

@@ -147,6 +147,23 @@ bool stopInsideEngine(pid_t pid) {
     return false;
 }
 
+// Catches the process inside the engine, up to 1000 tries, and leaves it stopped there; answers
+// whether it was caught (otherwise it runs on).
+bool catchInsideEngine(pid_t pid, std::mt19937& random) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (stopInsideEngine(pid)) return true;
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(milliseconds(1 + random() % 5));
+    }
+    return false;
+}
+
+// Kills the process with the signal; a stopped process gets SIGINT only once it runs again.
+void killVictim(ChildProcess& victim, int signal) {
+    victim.signal(signal);
+    if (signal == SIGINT) victim.signal(SIGCONT);
+}
+
 class HostSystemTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -289,16 +306,10 @@ TEST_F(HostSystemTest, KilledClientLeavesHostPlayingAndOtherClientWorking) {
     for (int round = 0; round < 6; ++round) {
         auto victim = startClient();
         ask(*victim, "hammer", "hammering");
-        const bool atRandom = round % 2 == 1;
-        for (int attempt = 0; !atRandom && attempt < 1000; ++attempt) {
-            if (stopInsideEngine(victim->pid())) {
-                ++killedInside;
-                break;
-            }
-            kill(victim->pid(), SIGCONT);
-            std::this_thread::sleep_for(milliseconds(1 + random() % 5));
-        }
-        if (atRandom) std::this_thread::sleep_for(milliseconds(20 + random() % 200));
+        if (round % 2 == 0)
+            killedInside += catchInsideEngine(victim->pid(), random);
+        else
+            std::this_thread::sleep_for(milliseconds(20 + random() % 200));
         victim->signal(SIGKILL);
         EXPECT_EQ(victim->wait(kWait), 128 + SIGKILL);
     }
@@ -339,21 +350,12 @@ TEST_F(HostSystemTest, EditorsKilledInsideStructuralEditsLeaveTheSongWhole) {
         auto victim = startClient();
         ask(*victim, "edit " + std::to_string(random() % 1000000) + " " + folder_.path(""),
             "editing");
-        if (round % 2 == 0) {
-            for (int attempt = 0; attempt < 1000; ++attempt) {
-                if (stopInsideEngine(victim->pid())) {
-                    ++killedInside;
-                    break;
-                }
-                kill(victim->pid(), SIGCONT);
-                std::this_thread::sleep_for(milliseconds(1 + random() % 5));
-            }
-        } else {
+        if (round % 2 == 0)
+            killedInside += catchInsideEngine(victim->pid(), random);
+        else
             std::this_thread::sleep_for(milliseconds(5 + random() % 100));
-        }
         const int signal = round % 4 == 3 ? SIGINT : SIGKILL;
-        victim->signal(signal);
-        if (signal == SIGINT) victim->signal(SIGCONT);
+        killVictim(*victim, signal);
         EXPECT_EQ(victim->wait(kWait), 128 + signal) << "seed " << seed << " round " << round;
         EXPECT_EQ(ask(*a, "check", "check "), "check ok") << "seed " << seed << " round " << round;
     }
@@ -430,21 +432,12 @@ TEST_F(HostSystemTest, ClientsKilledInStartsStopsAndTempoChangesLeaveTheHostsClo
         auto victim = startClient();
         ask(*victim, "transport " + std::to_string(random() % 1000000), "transporting");
         // Such a client waits on the host most of the time: caught inside the engine only twice.
-        if (round % 4 == 0) {
-            for (int attempt = 0; attempt < 1000; ++attempt) {
-                if (stopInsideEngine(victim->pid())) {
-                    ++killedInside;
-                    break;
-                }
-                kill(victim->pid(), SIGCONT);
-                std::this_thread::sleep_for(milliseconds(1 + random() % 5));
-            }
-        } else {
+        if (round % 4 == 0)
+            killedInside += catchInsideEngine(victim->pid(), random);
+        else
             std::this_thread::sleep_for(milliseconds(5 + random() % 100));
-        }
         const int signal = round % 3 == 2 ? SIGINT : SIGKILL;
-        victim->signal(signal);
-        if (signal == SIGINT) victim->signal(SIGCONT);
+        killVictim(*victim, signal);
         EXPECT_EQ(victim->wait(kWait), 128 + signal) << where;
         if (ask(*a, "playing", "playing ") == "playing 1") {
             EXPECT_TRUE(hostPlaysOn(*host, host->lineCount())) << where << ": plays nothing";

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/midi_input.h"
+#include "platform/core/futex.h"
 #include "platform/core/immortal.h"
 #include "platform/core/shm_ring.h"
 
@@ -39,7 +40,7 @@ class EngineContext {
         if (!taken) return false;
         submitted_.fetch_add(1);
         signal_.fetch_add(1);
-        if (sleeping_.load()) platform::ring_detail::futexWake(signal_);
+        if (sleeping_.load()) platform::futexWake(signal_);
         return true;
     }
 
@@ -69,8 +70,7 @@ class EngineContext {
             }
             sleeping_.store(1);
             const uint32_t seen = signal_.load();
-            if (realtime_->empty() && lane_->empty())
-                platform::ring_detail::futexWait(signal_, seen, 1000);
+            if (realtime_->empty() && lane_->empty()) platform::futexWait(signal_, seen, 1000);
             sleeping_.store(0);
         }
     }

@@ -14,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/hooks.h"
+#include "platform/core/futex.h"
 #include "platform/core/immortal.h"
 #include "platform/core/process_identity.h"
 #include "platform/midi/midi_devices.h"
@@ -109,7 +110,7 @@ bool awaitAnswer(State& s, HostReply& r, uint32_t ticket, milliseconds limit, Ho
                 return false;
             continue;  // the host is answering just now
         }
-        platform::ring_detail::futexWait(r.state, state, 100);
+        platform::futexWait(r.state, state, 100);
     }
 }
 
@@ -164,7 +165,7 @@ void answer(HostChannel& ch, const HostRequest& req, const HostAnswer& a) {
     r.errorCount = static_cast<uint32_t>(std::min(a.errors.size(), std::size(r.errors)));
     std::copy_n(a.errors.begin(), r.errorCount, r.errors);
     r.state.store(stateOf(serialOf(req.ticket), kAnswered));
-    platform::ring_detail::futexWake(r.state);
+    platform::futexWake(r.state);
 }
 
 // Long messages that other processes sent in parts, until the last part has come.

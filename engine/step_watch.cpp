@@ -1,7 +1,7 @@
 #include "engine/step_watch.h"
 
 #include "platform/core/clock.h"
-#include "platform/core/shm_ring.h"
+#include "platform/core/futex.h"
 
 namespace vn::engine {
 namespace {
@@ -24,15 +24,15 @@ void keepOffForStep(StepWatch& w) {
     w.waiting.fetch_add(1);
     while (w.stepsDone.load(std::memory_order_acquire) == done &&
            (now = platform::monotonicMicros()) <= due + kStepWaitMicros)
-        platform::ring_detail::futexWait(
-            w.stepsDone, done, static_cast<int>((due + kStepWaitMicros - now) / 1000 + 1));
+        platform::futexWait(w.stepsDone, done,
+                            static_cast<int>((due + kStepWaitMicros - now) / 1000 + 1));
     w.waiting.fetch_sub(1);
 }
 
 void publishStepDue(StepWatch& w, uint64_t due) {
     w.nextDue.store(due, std::memory_order_release);
     w.stepsDone.fetch_add(1, std::memory_order_release);
-    if (w.waiting.load() != 0) platform::ring_detail::futexWake(w.stepsDone);
+    if (w.waiting.load() != 0) platform::futexWake(w.stepsDone);
 }
 
 }  // namespace vn::engine

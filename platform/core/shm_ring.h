@@ -1,7 +1,7 @@
 #pragma once
 // A bounded multi-producer, single-consumer ring that may live in memory shared between
 // processes: every shared queue of the system is one (the posted-message queues, the
-// synthesizer's forwarding ring, the engine's requests to its host).
+// synthesizer's forwarding ring, the engine's requests to its host, the MIDI input lanes).
 //
 // - All-zero bytes are an empty ring: a cell's sequence number is stored less its index, so a
 //   new segment needs no set-up and no page is touched before it is used.
@@ -13,35 +13,13 @@
 //   message is dropped, so a skipped cell is never published late.
 // - A ring left inconsistent (by a process of another build under the same name) drops the
 //   post instead of spinning on it.
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 
+#include "platform/core/futex.h"
+
 namespace vn::platform {
-
-namespace ring_detail {
-
-// The futex words are in memory shared between processes: no private futex operations.
-inline void futexWait(std::atomic<uint32_t>& word, uint32_t seen, int timeoutMs) {
-    timespec limit{};
-    limit.tv_sec = static_cast<time_t>(timeoutMs / 1000);
-    limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, seen,
-              timeoutMs < 0 ? nullptr : &limit, nullptr, 0);
-}
-
-inline void futexWake(std::atomic<uint32_t>& word) {
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr,
-              0);
-}
-
-}  // namespace ring_detail
 
 template <typename Payload, uint32_t Capacity>
 struct ShmRing {
@@ -172,20 +150,20 @@ struct ShmRing {
     // After a post: wakes a reader that sleeps in waitForPost.
     void wakeReader() {
         signal.fetch_add(1);
-        if (readerWaiting.load()) ring_detail::futexWake(signal);
+        if (readerWaiting.load()) futexWake(signal);
     }
 
     // Sleeps until something is posted, at most timeoutMs (the reader only).
     void waitForPost(int timeoutMs) {
         readerWaiting.store(1);
         const uint32_t seen = signal.load();
-        if (!readable()) ring_detail::futexWait(signal, seen, timeoutMs);
+        if (!readable()) futexWait(signal, seen, timeoutMs);
         readerWaiting.store(0);
     }
     // Wakes the reader without a post (to tell it to look at something else).
     void nudgeReader() {
         signal.fetch_add(1);
-        ring_detail::futexWake(signal);
+        futexWake(signal);
     }
 
   private:

@@ -244,25 +244,30 @@ TEST(Messages, FullQueueOwesEachOfItsWindowsOneRefreshOnceItsReaderHasCaughtUp) 
     destroyWindow(second);
 }
 
+namespace {
+
+// The wake-ups waiting on this process's queue, taken.
+int takeWakeUps() {
+    int n = 0;
+    char byte;
+    while (recv(MessageQueue::wakeFd(), &byte, 1, MSG_DONTWAIT) > 0) ++n;
+    return n;
+}
+
+}  // namespace
+
 // One wake-up per wait of the reader, not one per message.
 TEST(Messages, OnlyTheFirstMessageAfterTheReaderFoundItsQueueEmptyWakesIt) {
     const WindowHandle window = createWindow();
     Message m{};
     while (MessageQueue::peek(m)) {
     }
-    const int fd = MessageQueue::wakeFd();
-    auto wakeUps = [fd] {
-        int n = 0;
-        char byte;
-        while (recv(fd, &byte, 1, MSG_DONTWAIT) > 0) ++n;
-        return n;
-    };
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(postMessage(window, 0xC203, 0, i));
-    EXPECT_EQ(wakeUps(), 1);
+    EXPECT_EQ(takeWakeUps(), 1);
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(MessageQueue::peek(m));
     EXPECT_FALSE(MessageQueue::peek(m));
     ASSERT_TRUE(postMessage(window, 0xC203, 0, 50));
-    EXPECT_EQ(wakeUps(), 1);
+    EXPECT_EQ(takeWakeUps(), 1);
     destroyWindow(window);
 }
 
@@ -272,19 +277,12 @@ TEST(Messages, RunOfPostsWakesItsReaderOnceWhenFlushed) {
     Message m{};
     while (MessageQueue::peek(m)) {
     }
-    const int fd = MessageQueue::wakeFd();
-    auto wakeUps = [fd] {
-        int n = 0;
-        char byte;
-        while (recv(fd, &byte, 1, MSG_DONTWAIT) > 0) ++n;
-        return n;
-    };
     {
         PostRun run;
         for (int i = 0; i < 100; ++i) ASSERT_EQ(run.post(window, 0xC205, 0, i), PostResult::Posted);
-        EXPECT_EQ(wakeUps(), 0);
+        EXPECT_EQ(takeWakeUps(), 0);
         run.flush();
-        EXPECT_EQ(wakeUps(), 1);
+        EXPECT_EQ(takeWakeUps(), 1);
     }
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(MessageQueue::peek(m));
